@@ -1,0 +1,16 @@
+// Umbrella header of the common library: one include gives every public API.
+#ifndef OVCOMMON_H
+#define OVCOMMON_H
+
+// Runtime
+#include "ovcommon/runtime/types.h"
+#include "ovcommon/runtime/result.h"
+#include "ovcommon/runtime/mem.h"
+#include "ovcommon/runtime/safestr.h"
+#include "ovcommon/runtime/log.h"
+
+// Crypto
+
+// ASN.1 and PKCS
+
+#endif

@@ -1,0 +1,85 @@
+#include "support/test_support.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
+namespace ovtest {
+
+CaptureLogger::CaptureLogger() : previous_(g_pOvLogger) { g_pOvLogger = this; }
+
+CaptureLogger::~CaptureLogger() { g_pOvLogger = previous_; }
+
+u32 CaptureLogger::Write(u32 level, const char* file, u32 line, const char* text) {
+  std::lock_guard<std::mutex> lock(mu_);
+  lines_.push_back({level, file ? file : "", line, text ? text : ""});
+  return 0;
+}
+
+std::vector<LogLine> CaptureLogger::Lines() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return lines_;
+}
+
+std::vector<std::string> CaptureLogger::Texts() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  std::vector<std::string> out;
+  for (const auto& l : lines_) out.push_back(l.text);
+  return out;
+}
+
+bool CaptureLogger::Contains(const std::string& text) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  for (const auto& l : lines_)
+    if (l.text == text) return true;
+  return false;
+}
+
+void CaptureLogger::Clear() {
+  std::lock_guard<std::mutex> lock(mu_);
+  lines_.clear();
+}
+
+std::string HelperPath(const std::string& name) { return std::string(OV_TEST_BIN_DIR) + "/" + name; }
+
+std::string RunCommand(const std::string& command, int* exit_status) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) {
+    if (exit_status) *exit_status = -1;
+    return out;
+  }
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof(buf), p)) > 0) out.append(buf, n);
+  const int st = pclose(p);
+  if (exit_status) *exit_status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return out;
+}
+
+std::string RunPython(const std::string& script, int* exit_status) {
+  char path[] = "/tmp/ovtest-py-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) {
+    if (exit_status) *exit_status = -1;
+    return "";
+  }
+  close(fd);
+  {
+    std::ofstream f(path);
+    f << script;
+  }
+  std::string out = RunCommand(std::string("/usr/bin/python3 ") + path, exit_status);
+  unlink(path);
+  return out;
+}
+
+bool Isolated() {
+  const char* v = getenv("OV_ISOLATED");
+  return v != nullptr && v[0] == '1';
+}
+
+}  // namespace ovtest

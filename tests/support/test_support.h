@@ -1,0 +1,64 @@
+// Shared helpers for the tests: log capture, helper programs, isolation.
+#ifndef OV_TEST_SUPPORT_H
+#define OV_TEST_SUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ovcommon.h"
+
+namespace ovtest {
+
+struct LogLine {
+  u32 level;
+  std::string file;
+  u32 line;
+  std::string text;
+};
+
+// Installs itself as the global logger for its lifetime and records every
+// line written, so tests can check what a function logged.
+class CaptureLogger : public ILogger {
+ public:
+  CaptureLogger();
+  ~CaptureLogger();
+  u32 Configure(const LoggerConfig*) override { return 0; }
+  u32 Write(u32 level, const char* file, u32 line, const char* text) override;
+
+  std::vector<LogLine> Lines() const;
+  std::vector<std::string> Texts() const;
+  bool Contains(const std::string& text) const;
+  void Clear();
+
+ private:
+  ILogger* previous_;
+  mutable std::mutex mu_;
+  std::vector<LogLine> lines_;
+};
+
+// Path of a helper program built beside the tests.
+std::string HelperPath(const std::string& name);
+
+// Runs a shell command and returns what it printed on standard output.
+std::string RunCommand(const std::string& command, int* exit_status = nullptr);
+
+// Runs /usr/bin/python3 with the script text; returns its standard output.
+std::string RunPython(const std::string& script, int* exit_status = nullptr);
+
+// True when the test runs in its own /dev/shm and IPC namespace.
+bool Isolated();
+
+}  // namespace ovtest
+
+// Skips a test that touches system-wide names unless it runs isolated.
+#define OV_REQUIRE_ISOLATION()                                                   \
+  do {                                                                           \
+    if (!ovtest::Isolated())                                                     \
+      GTEST_SKIP() << "needs its own /dev/shm and IPC namespace (run as root "   \
+                      "through tests/isolate.sh)";                               \
+  } while (0)
+
+#endif

@@ -1,0 +1,2 @@
+#include <cstdio>
+int main() { puts("nphost: not yet"); return 0; }
