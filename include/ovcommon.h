@@ -8,6 +8,8 @@
 #include "ovcommon/runtime/mem.h"
 #include "ovcommon/runtime/safestr.h"
 #include "ovcommon/runtime/log.h"
+#include "ovcommon/runtime/sys.h"
+#include "ovcommon/runtime/atomic.h"
 
 // Crypto
 
