@@ -10,6 +10,7 @@
 #include "ovcommon/runtime/log.h"
 #include "ovcommon/runtime/sys.h"
 #include "ovcommon/runtime/atomic.h"
+#include "ovcommon/runtime/thread.h"
 
 // Crypto
 
