@@ -13,6 +13,7 @@
 #include "ovcommon/runtime/thread.h"
 
 // Crypto
+#include "ovcommon/crypto/curve.h"
 
 // ASN.1 and PKCS
 
