@@ -11,6 +11,8 @@
 #include "ovcommon/runtime/sys.h"
 #include "ovcommon/runtime/atomic.h"
 #include "ovcommon/runtime/thread.h"
+#include "ovcommon/runtime/strutil.h"
+#include "ovcommon/runtime/logrecord.h"
 
 // Crypto
 #include "ovcommon/crypto/curve.h"
