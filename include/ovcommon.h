@@ -16,6 +16,7 @@
 
 // Crypto
 #include "ovcommon/crypto/curve.h"
+#include "ovcommon/crypto/digest_core.h"
 
 // ASN.1 and PKCS
 
