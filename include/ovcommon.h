@@ -17,6 +17,12 @@
 // Crypto
 #include "ovcommon/crypto/curve.h"
 #include "ovcommon/crypto/digest_core.h"
+#include "ovcommon/crypto/aes.h"
+#include "ovcommon/crypto/des.h"
+#include "ovcommon/crypto/rc2.h"
+#include "ovcommon/crypto/rc4.h"
+#include "ovcommon/crypto/sm4.h"
+#include "ovcommon/crypto/symm.h"
 
 // ASN.1 and PKCS
 

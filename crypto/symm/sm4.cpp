@@ -1,0 +1,143 @@
+// SM4 with one combined S-box and linear-map table per byte lane.
+#include "ovcommon/crypto/sm4.h"
+
+#include <array>
+#include <bit>
+
+#include "crypto/symm/bytes.h"
+#include "ovcommon/runtime/mem.h"
+#include "ovcommon/runtime/result.h"
+
+namespace {
+
+using ov::symm::LoadBe32;
+using ov::symm::StoreBe32;
+
+constexpr u8 kSbox[256] = {
+    0xd6, 0x90, 0xe9, 0xfe, 0xcc, 0xe1, 0x3d, 0xb7, 0x16, 0xb6, 0x14, 0xc2, 0x28, 0xfb, 0x2c, 0x05,
+    0x2b, 0x67, 0x9a, 0x76, 0x2a, 0xbe, 0x04, 0xc3, 0xaa, 0x44, 0x13, 0x26, 0x49, 0x86, 0x06, 0x99,
+    0x9c, 0x42, 0x50, 0xf4, 0x91, 0xef, 0x98, 0x7a, 0x33, 0x54, 0x0b, 0x43, 0xed, 0xcf, 0xac, 0x62,
+    0xe4, 0xb3, 0x1c, 0xa9, 0xc9, 0x08, 0xe8, 0x95, 0x80, 0xdf, 0x94, 0xfa, 0x75, 0x8f, 0x3f, 0xa6,
+    0x47, 0x07, 0xa7, 0xfc, 0xf3, 0x73, 0x17, 0xba, 0x83, 0x59, 0x3c, 0x19, 0xe6, 0x85, 0x4f, 0xa8,
+    0x68, 0x6b, 0x81, 0xb2, 0x71, 0x64, 0xda, 0x8b, 0xf8, 0xeb, 0x0f, 0x4b, 0x70, 0x56, 0x9d, 0x35,
+    0x1e, 0x24, 0x0e, 0x5e, 0x63, 0x58, 0xd1, 0xa2, 0x25, 0x22, 0x7c, 0x3b, 0x01, 0x21, 0x78, 0x87,
+    0xd4, 0x00, 0x46, 0x57, 0x9f, 0xd3, 0x27, 0x52, 0x4c, 0x36, 0x02, 0xe7, 0xa0, 0xc4, 0xc8, 0x9e,
+    0xea, 0xbf, 0x8a, 0xd2, 0x40, 0xc7, 0x38, 0xb5, 0xa3, 0xf7, 0xf2, 0xce, 0xf9, 0x61, 0x15, 0xa1,
+    0xe0, 0xae, 0x5d, 0xa4, 0x9b, 0x34, 0x1a, 0x55, 0xad, 0x93, 0x32, 0x30, 0xf5, 0x8c, 0xb1, 0xe3,
+    0x1d, 0xf6, 0xe2, 0x2e, 0x82, 0x66, 0xca, 0x60, 0xc0, 0x29, 0x23, 0xab, 0x0d, 0x53, 0x4e, 0x6f,
+    0xd5, 0xdb, 0x37, 0x45, 0xde, 0xfd, 0x8e, 0x2f, 0x03, 0xff, 0x6a, 0x72, 0x6d, 0x6c, 0x5b, 0x51,
+    0x8d, 0x1b, 0xaf, 0x92, 0xbb, 0xdd, 0xbc, 0x7f, 0x11, 0xd9, 0x5c, 0x41, 0x1f, 0x10, 0x5a, 0xd8,
+    0x0a, 0xc1, 0x31, 0x88, 0xa5, 0xcd, 0x7b, 0xbd, 0x2d, 0x74, 0xd0, 0x12, 0xb8, 0xe5, 0xb4, 0xb0,
+    0x89, 0x69, 0x97, 0x4a, 0x0c, 0x96, 0x77, 0x7e, 0x65, 0xb9, 0xf1, 0x09, 0xc5, 0x6e, 0xc6, 0x84,
+    0x18, 0xf0, 0x7d, 0xec, 0x3a, 0xdc, 0x4d, 0x20, 0x79, 0xee, 0x5f, 0x3e, 0xd7, 0xcb, 0x39, 0x48,
+};
+
+constexpr u32 kFk[4] = {0xa3b1bac6, 0x56aa3350, 0x677d9197, 0xb27022dc};
+
+constexpr u32 L(u32 b) {
+  return b ^ std::rotl(b, 2) ^ std::rotl(b, 10) ^ std::rotl(b, 18) ^ std::rotl(b, 24);
+}
+constexpr u32 LKey(u32 b) { return b ^ std::rotl(b, 13) ^ std::rotl(b, 23); }
+
+constexpr u32 Tau(u32 a) {
+  return (u32{kSbox[a >> 24]} << 24) | (u32{kSbox[(a >> 16) & 0xff]} << 16) |
+         (u32{kSbox[(a >> 8) & 0xff]} << 8) | kSbox[a & 0xff];
+}
+
+// L is linear and commutes with rotation, so the S-box of each lane and L
+// fold into one 32-bit table per lane.
+constexpr std::array<std::array<u32, 256>, 4> MakeTables() {
+  std::array<std::array<u32, 256>, 4> t{};
+  for (u32 x = 0; x < 256; ++x) {
+    const u32 v = L(u32{kSbox[x]} << 24);
+    for (int k = 0; k < 4; ++k) t[k][x] = std::rotr(v, 8 * k);
+  }
+  return t;
+}
+
+alignas(64) constexpr auto kT = MakeTables();
+
+inline u32 T(u32 x) {
+  return kT[0][x >> 24] ^ kT[1][(x >> 16) & 0xff] ^ kT[2][(x >> 8) & 0xff] ^ kT[3][x & 0xff];
+}
+
+struct Sm4Key {
+  u32 rk[32];
+};
+
+void ExpandKey(const u8* key, bool decrypt, Sm4Key* ks) {
+  u32 k[4];
+  for (int i = 0; i < 4; ++i) k[i] = LoadBe32(key + 4 * i) ^ kFk[i];
+  for (u32 i = 0; i < 32; ++i) {
+    // CK[i] byte j is (4i + j) * 7 mod 256.
+    const u32 ck = (((4 * i) * 7 & 0xff) << 24) | (((4 * i + 1) * 7 & 0xff) << 16) |
+                   (((4 * i + 2) * 7 & 0xff) << 8) | ((4 * i + 3) * 7 & 0xff);
+    const u32 next = k[i % 4] ^ LKey(Tau(k[(i + 1) % 4] ^ k[(i + 2) % 4] ^ k[(i + 3) % 4] ^ ck));
+    k[i % 4] = next;
+    ks->rk[decrypt ? 31 - i : i] = next;
+  }
+  OvMemZero(k, sizeof k);
+}
+
+struct Block {
+  u32 x0, x1, x2, x3;
+};
+
+inline Block Load(const u8* p) {
+  return {LoadBe32(p), LoadBe32(p + 4), LoadBe32(p + 8), LoadBe32(p + 12)};
+}
+
+inline void Store(u8* p, const Block& b) {
+  StoreBe32(p, b.x0);
+  StoreBe32(p + 4, b.x1);
+  StoreBe32(p + 8, b.x2);
+  StoreBe32(p + 12, b.x3);
+}
+
+inline Block Xor(const Block& a, const Block& b) {
+  return {a.x0 ^ b.x0, a.x1 ^ b.x1, a.x2 ^ b.x2, a.x3 ^ b.x3};
+}
+
+// 32 rounds, four per turn so that no words need moving; output reversed.
+inline Block Crypt(Block b, const Sm4Key& ks) {
+  const u32* rk = ks.rk;
+  for (int r = 0; r < 32; r += 4) {
+    b.x0 ^= T(b.x1 ^ b.x2 ^ b.x3 ^ rk[r]);
+    b.x1 ^= T(b.x2 ^ b.x3 ^ b.x0 ^ rk[r + 1]);
+    b.x2 ^= T(b.x3 ^ b.x0 ^ b.x1 ^ rk[r + 2]);
+    b.x3 ^= T(b.x0 ^ b.x1 ^ b.x2 ^ rk[r + 3]);
+  }
+  return {b.x3, b.x2, b.x1, b.x0};
+}
+
+}  // namespace
+
+u32 Sm4Crypt(u32 cbc, u32 decrypt, const u8* key, const u8* iv, const u8* in, u32 len, u8* out,
+             u32* outLen) {
+  if (out == nullptr || in == nullptr || len == 0 || len % 16 != 0 || key == nullptr) {
+    return OV_E_INVALID_PARAM;
+  }
+  static constexpr u8 kZero[16] = {};
+  const Block chain = Load(iv != nullptr ? iv : kZero);
+  Sm4Key ks;
+  ExpandKey(key, decrypt != 0, &ks);
+  const u32 blocks = len / 16;
+  if (decrypt == 0) {
+    Block c = chain;
+    for (u32 i = 0; i < blocks; ++i) {
+      const Block x = Load(in + 16 * i);
+      c = Crypt(cbc != 0 ? Xor(x, c) : x, ks);
+      Store(out + 16 * i, c);
+    }
+  } else {
+    // Last block first: each block's predecessor is still intact in place.
+    for (u32 i = blocks; i-- > 0;) {
+      Block p = Crypt(Load(in + 16 * i), ks);
+      if (cbc != 0) p = Xor(p, i == 0 ? chain : Load(in + 16 * (i - 1)));
+      Store(out + 16 * i, p);
+    }
+  }
+  OvMemZero(&ks, sizeof ks);
+  if (outLen != nullptr) *outLen = len;
+  return OV_OK;
+}
