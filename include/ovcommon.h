@@ -13,6 +13,8 @@
 #include "ovcommon/runtime/thread.h"
 #include "ovcommon/runtime/strutil.h"
 #include "ovcommon/runtime/logrecord.h"
+#include "ovcommon/runtime/ipcfile.h"
+#include "ovcommon/runtime/mutex.h"
 
 // Crypto
 #include "ovcommon/crypto/curve.h"
