@@ -15,6 +15,7 @@
 #include "ovcommon/runtime/logrecord.h"
 #include "ovcommon/runtime/ipcfile.h"
 #include "ovcommon/runtime/mutex.h"
+#include "ovcommon/runtime/shmlog.h"
 
 // Crypto
 #include "ovcommon/crypto/curve.h"
