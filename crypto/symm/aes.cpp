@@ -4,15 +4,15 @@
 #include <array>
 #include <bit>
 
-#include "crypto/symm/bytes.h"
+#include "crypto/byteorder.h"
 #include "ovcommon/runtime/log.h"
 #include "ovcommon/runtime/mem.h"
 #include "ovcommon/runtime/result.h"
 
 namespace {
 
-using ov::symm::LoadBe32;
-using ov::symm::StoreBe32;
+using ov::LoadBe32;
+using ov::StoreBe32;
 
 constexpr u8 XTime(u8 x) { return static_cast<u8>((x << 1) ^ ((x & 0x80) ? 0x1b : 0)); }
 

@@ -7,14 +7,14 @@
 #include <array>
 #include <bit>
 
-#include "crypto/symm/bytes.h"
+#include "crypto/byteorder.h"
 #include "ovcommon/runtime/mem.h"
 #include "ovcommon/runtime/result.h"
 
 namespace {
 
-using ov::symm::LoadBe32;
-using ov::symm::StoreBe32;
+using ov::LoadBe32;
+using ov::StoreBe32;
 
 // FIPS 46-3 tables, 1-based bit numbers counted from the most significant bit.
 constexpr u8 kIp[64] = {58, 50, 42, 34, 26, 18, 10, 2, 60, 52, 44, 36, 28, 20, 12, 4,

@@ -2,13 +2,13 @@
 
 #include <bit>
 
-#include "crypto/symm/bytes.h"
+#include "crypto/byteorder.h"
 #include "ovcommon/runtime/result.h"
 
 namespace {
 
-using ov::symm::LoadLe32;
-using ov::symm::StoreLe32;
+using ov::LoadLe32;
+using ov::StoreLe32;
 
 constexpr u8 kPiTable[256] = {
     0xd9, 0x78, 0xf9, 0xc4, 0x19, 0xdd, 0xb5, 0xed, 0x28, 0xe9, 0xfd, 0x79, 0x4a, 0xa0, 0xd8, 0x9d,

@@ -4,14 +4,14 @@
 #include <array>
 #include <bit>
 
-#include "crypto/symm/bytes.h"
+#include "crypto/byteorder.h"
 #include "ovcommon/runtime/mem.h"
 #include "ovcommon/runtime/result.h"
 
 namespace {
 
-using ov::symm::LoadBe32;
-using ov::symm::StoreBe32;
+using ov::LoadBe32;
+using ov::StoreBe32;
 
 constexpr u8 kSbox[256] = {
     0xd6, 0x90, 0xe9, 0xfe, 0xcc, 0xe1, 0x3d, 0xb7, 0x16, 0xb6, 0x14, 0xc2, 0x28, 0xfb, 0x2c, 0x05,

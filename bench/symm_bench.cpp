@@ -1,0 +1,68 @@
+// The library's ciphers beside OpenSSL EVP on the same work. Both sides
+// schedule the key on every call, as the dispatcher does. Run with
+// OPENSSL_ia32cap="~0x200000000000000" to compare against OpenSSL without
+// AES-NI.
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <openssl/provider.h>
+
+#include <vector>
+
+#include "ovcommon.h"
+
+namespace {
+
+constexpr u8 kKey[32] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+                         17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
+constexpr u8 kIv[16] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
+
+void Ov(benchmark::State& state, u32 id, bool cbc) {
+  const u32 len = static_cast<u32>(state.range(0));
+  std::vector<u8> in(len, 0x5a), out(len);
+  for (auto _ : state) {
+    u32 outLen = len;
+    OvSymmCrypt(id, cbc, 0, kKey, cbc ? kIv : nullptr, in.data(), len, out.data(), &outLen);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * len);
+}
+
+void Evp(benchmark::State& state, const EVP_CIPHER* cipher) {
+  if (cipher == nullptr) {
+    state.SkipWithError("cipher not available");
+    return;
+  }
+  const int len = static_cast<int>(state.range(0));
+  std::vector<u8> in(len, 0x5a), out(len + 32);
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  EVP_EncryptInit_ex(ctx, cipher, nullptr, kKey, kIv);
+  EVP_CIPHER_CTX_set_padding(ctx, 0);
+  for (auto _ : state) {
+    int n = 0;
+    EVP_EncryptInit_ex(ctx, nullptr, nullptr, kKey, EVP_CIPHER_iv_length(cipher) ? kIv : nullptr);
+    EVP_EncryptUpdate(ctx, out.data(), &n, in.data(), len);
+    benchmark::DoNotOptimize(out.data());
+  }
+  EVP_CIPHER_CTX_free(ctx);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * len);
+}
+
+const EVP_CIPHER* Legacy(const EVP_CIPHER* (*cipher)()) {
+  static OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+  static OSSL_PROVIDER* base = OSSL_PROVIDER_load(nullptr, "default");
+  return legacy != nullptr && base != nullptr ? cipher() : nullptr;
+}
+
+// One log-file record: 5370 bytes, keyed afresh each time.
+constexpr int kRecord = 5370;
+
+BENCHMARK_CAPTURE(Ov, AES128_CBC, OV_SYMM_AES128, true)->Arg(1024)->Arg(16384);
+BENCHMARK_CAPTURE(Evp, AES128_CBC, EVP_aes_128_cbc())->Arg(1024)->Arg(16384);
+BENCHMARK_CAPTURE(Ov, SM4_CBC, OV_SYMM_SM4, true)->Arg(1024)->Arg(16384);
+BENCHMARK_CAPTURE(Evp, SM4_CBC, EVP_sm4_cbc())->Arg(1024)->Arg(16384);
+BENCHMARK_CAPTURE(Ov, DES_EDE3_CBC, OV_SYMM_3DES_3KEY, true)->Arg(1024)->Arg(16384);
+BENCHMARK_CAPTURE(Evp, DES_EDE3_CBC, EVP_des_ede3_cbc())->Arg(1024)->Arg(16384);
+BENCHMARK_CAPTURE(Ov, RC4, OV_SYMM_RC4, false)->Arg(kRecord);
+BENCHMARK_CAPTURE(Evp, RC4, Legacy(EVP_rc4))->Arg(kRecord);
+
+}  // namespace
