@@ -16,6 +16,9 @@
 #include "ovcommon/runtime/ipcfile.h"
 #include "ovcommon/runtime/mutex.h"
 #include "ovcommon/runtime/shmlog.h"
+#include "ovcommon/runtime/bytes.h"
+#include "ovcommon/runtime/padding.h"
+#include "ovcommon/runtime/random.h"
 
 // Crypto
 #include "ovcommon/crypto/curve.h"
@@ -26,6 +29,7 @@
 #include "ovcommon/crypto/rc4.h"
 #include "ovcommon/crypto/sm4.h"
 #include "ovcommon/crypto/symm.h"
+#include "ovcommon/crypto/rand.h"
 
 // ASN.1 and PKCS
 
