@@ -30,6 +30,7 @@
 #include "ovcommon/crypto/sm4.h"
 #include "ovcommon/crypto/symm.h"
 #include "ovcommon/crypto/rand.h"
+#include "ovcommon/crypto/mac.h"
 
 // ASN.1 and PKCS
 
