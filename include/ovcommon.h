@@ -19,6 +19,9 @@
 #include "ovcommon/runtime/bytes.h"
 #include "ovcommon/runtime/padding.h"
 #include "ovcommon/runtime/random.h"
+#include "ovcommon/runtime/bytearray.h"
+#include "ovcommon/runtime/codepage.h"
+#include "ovcommon/runtime/textscan.h"
 
 // Crypto
 #include "ovcommon/crypto/curve.h"
