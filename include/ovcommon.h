@@ -34,6 +34,7 @@
 #include "ovcommon/crypto/symm.h"
 #include "ovcommon/crypto/rand.h"
 #include "ovcommon/crypto/mac.h"
+#include "ovcommon/crypto/digest.h"
 
 // ASN.1 and PKCS
 

@@ -30,6 +30,7 @@ enum : u32 {
   OV_E_NOT_INITIALISED = 0xE060001D,
   OV_E_EXCEPTION = 0xE0600FFF,
   OV_E_SYSTEM = 0xE0FFFFFF,
+  OV_E_GENERIC = 0xFFFFFFFF,          // the plain -1 failure of a few older functions
 };
 
 #endif
