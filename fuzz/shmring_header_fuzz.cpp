@@ -49,9 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 1:
         q.Discard(op);
         break;
-      case 2:
-        q.Push(&one);  // a stuck commit index costs the dead-writer wait
+      case 2: {
+        // A commit index behind the reserve would cost the 100 ms wait for a
+        // dead writer on every push.
+        auto* h = reinterpret_cast<LockfreeQueueHeader*>(ring);
+        h->u4Commit = h->u4Reserve;
+        q.Push(&one);
         break;
+      }
       case 3:
         q.Beat();
         q.AddReader();

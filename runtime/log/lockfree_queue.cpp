@@ -4,12 +4,17 @@
 
 #include "ovcommon/runtime/atomic.h"
 #include "ovcommon/runtime/shmlog.h"
+#include "ovcommon/runtime/sys.h"
 
 namespace {
 
-// A writer that observes the same uncommitted slot this many times takes its
-// owner to be dead.
+// A writer that observes the same uncommitted slot this many times, and for
+// at least this long, takes its owner to be dead. The checks alone pass in
+// well under a millisecond, and a live writer preempted between claim and
+// commit is stalled far longer than that on a busy machine: committing past
+// it would publish its half-copied record.
 constexpr u32 kDeadWriterChecks = 1000;
+constexpr u64 kDeadWriterMs = 100;
 
 inline u32 Min(u32 a, u32 b) { return a < b ? a : b; }
 
@@ -65,6 +70,7 @@ i32 CLockfreeArrayQueue::Push(const LogRecord* pRecord) {
   LockfreeQueueHeader* h = m_pHeader;
   u32 checks = 0;
   u32 stalledCommit = 0;
+  u64 stalledSince = 0;
   for (;;) {
     const u32 reserve = OvAtomicLoad(&h->u4Reserve);
     const u32 read = OvAtomicLoad(&h->u4Read);
@@ -78,6 +84,14 @@ i32 CLockfreeArrayQueue::Push(const LogRecord* pRecord) {
       stalledCommit = commit;
       if (++checks < kDeadWriterChecks) {
         sched_yield();
+        continue;
+      }
+      // Past the quick checks, sleep rather than spin: the stalled writer
+      // may be waiting for this very CPU.
+      const u64 now = OvGetTickCount64();
+      if (checks == kDeadWriterChecks) stalledSince = now;
+      if (now - stalledSince < kDeadWriterMs) {
+        OvSleep(1);
         continue;
       }
       if (!OvAtomicCas(&h->u4Commit, commit, reserve)) continue;

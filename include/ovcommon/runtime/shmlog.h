@@ -7,7 +7,10 @@
 #include "ovcommon/runtime/logrecord.h"
 #include "ovcommon/runtime/types.h"
 
+struct MutexHandle;
+
 #define OV_SHMLOG_NAME "/OvShmLog-4b1a"
+#define OV_SHMLOG_MUTEX_NAME "{OvMutexForShmLog-4b1a}"
 
 enum : u32 {
   OV_SHMLOG_CAPACITY = 32768,    // slots of the ring; at most 32767 queued
@@ -56,8 +59,8 @@ class CLockfreeArrayQueue {
   u32 SlotIndex(u32 u4Index) const;
 
   // Stores one record: 0 stored, -1 full, 1 detached. Writers commit in claim
-  // order; a writer that stays claimed without committing for 1000 checks is
-  // taken to be dead and its slot is committed past.
+  // order; a writer whose slot stays uncommitted through 1000 checks and
+  // 100 ms is taken to be dead and its slot is committed past.
   i32 Push(const LogRecord* pRecord);
   // Takes up to *pu4Count of the oldest complete records into pRecords,
   // oldest first. 0 with *pu4Count >= 1 taken; -1 empty; 1 when the count is
@@ -85,6 +88,47 @@ class CLockfreeArrayQueue {
 
   LockfreeQueueHeader* m_pHeader = nullptr;
   u32 m_u4Capacity = 0;
+};
+
+// The ring sink: opens (creating if needed) and maps "/OvShmLog-4b1a" under
+// the named mutex "{OvMutexForShmLog-4b1a}", writes records with the
+// full-ring policy, and on the reader side takes them out.
+class COvShmLogger {
+ public:
+  COvShmLogger();
+  virtual ~COvShmLogger();
+  COvShmLogger(const COvShmLogger&) = delete;
+  COvShmLogger& operator=(const COvShmLogger&) = delete;
+
+  // Maps and attaches the ring; a reader (bReader non-zero) also counts
+  // itself in the header. True when open, also when it already was.
+  bool Open(u8 bReader);
+  // Unmaps the ring (a reader uncounts itself); false when not open. The
+  // shared object stays.
+  bool Close();
+  // Stores one record. A full ring waits while a reader keeps beating; with
+  // a silent reader it waits about 100 ms, then drops the 4096 oldest records
+  // and forgets the readers; with no reader it drops them at once.
+  bool Write(const LogRecord* pRecord);
+  // Reader side: beats, then takes up to u4Count records; returns how many
+  // (0 when none or not open).
+  u32 Read(LogRecord* pRecords, u32 u4Count);
+  // Reader side: beats, then drops up to u4Count oldest records (0: a whole
+  // ring's worth). False when not open.
+  bool Skip(u32 u4Count);
+  // Reader side: beats. False when not open.
+  bool Heartbeat();
+  bool IsOpen() const;
+
+ private:
+  bool MapRing(bool* pbExisting);
+
+  MutexHandle* m_hMutex = nullptr;
+  bool m_bOpen = false;
+  bool m_bReader = false;
+  CLockfreeArrayQueue* m_pQueue = nullptr;
+  void* m_pvMapped = nullptr;
+  u64 m_cbMapped = 0;
 };
 
 #endif

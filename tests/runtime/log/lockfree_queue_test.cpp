@@ -255,7 +255,7 @@ TEST(LockfreeQueueReaders, CountAndHeartbeat) {
 }
 
 // A writer that claimed a slot and died leaves commit one behind reserve;
-// the next writer commits past it after its checks and goes on.
+// the next writer commits past it after its checks and about 100 ms.
 TEST(LockfreeQueueDeadWriter, NextWriterCommitsPastTheDeadSlot) {
   AnonRing ring(8);
   CLockfreeArrayQueue& q = ring.queue;
@@ -263,7 +263,11 @@ TEST(LockfreeQueueDeadWriter, NextWriterCommitsPastTheDeadSlot) {
   ring.header()->u4Reserve = 3;  // slot 2 claimed, never committed
   LogRecord rec;
   FillTagged(&rec, 1, 3);
+  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(q.Push(&rec), 0);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(100));
+  EXPECT_LT(waited, std::chrono::seconds(5));
   EXPECT_EQ(ring.header()->u4Commit, 4u);
   EXPECT_EQ(ring.header()->u4Reserve, 4u);
   std::vector<LogRecord> buf(8);
@@ -273,6 +277,37 @@ TEST(LockfreeQueueDeadWriter, NextWriterCommitsPastTheDeadSlot) {
   u32 w = 0, s = 0;
   ASSERT_TRUE(ReadTagged(&buf[3], &w, &s));
   EXPECT_EQ(s, 3u);
+}
+
+// A live writer stalled between claim and commit (preempted on a busy
+// machine) for far longer than the 1000 quick checks is still waited for.
+TEST(LockfreeQueueDeadWriter, StalledLiveWriterIsWaitedFor) {
+  AnonRing ring(8);
+  CLockfreeArrayQueue& q = ring.queue;
+  LockfreeQueueHeader* h = ring.header();
+  h->u4Reserve = 1;  // slot 0 claimed by a writer that is slow, not dead
+  std::atomic<bool> pushed{false};
+  std::thread next([&] {
+    LogRecord rec;
+    FillTagged(&rec, 2, 0);
+    EXPECT_EQ(q.Push(&rec), 0);
+    pushed = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_FALSE(pushed.load());
+  FillTagged(reinterpret_cast<LogRecord*>(ring.base() + 64), 1, 0);
+  u32 expected = 0;
+  EXPECT_TRUE(__atomic_compare_exchange_n(&h->u4Commit, &expected, 1, false, __ATOMIC_SEQ_CST,
+                                          __ATOMIC_SEQ_CST));
+  next.join();
+  std::vector<LogRecord> buf(2);
+  u32 n = 2, w = 0, s = 0;
+  ASSERT_EQ(q.Pop(buf.data(), &n), 0);
+  ASSERT_EQ(n, 2u);
+  ASSERT_TRUE(ReadTagged(&buf[0], &w, &s));
+  EXPECT_EQ(w, 1u);
+  ASSERT_TRUE(ReadTagged(&buf[1], &w, &s));
+  EXPECT_EQ(w, 2u);
 }
 
 // Writers that follow one another on the slot in flight are alive: a waiting
