@@ -22,6 +22,8 @@
 #include "ovcommon/runtime/bytearray.h"
 #include "ovcommon/runtime/codepage.h"
 #include "ovcommon/runtime/textscan.h"
+#include "ovcommon/runtime/sharemem.h"
+#include "ovcommon/runtime/event.h"
 
 // Crypto
 #include "ovcommon/crypto/curve.h"

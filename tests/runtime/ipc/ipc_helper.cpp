@@ -14,6 +14,8 @@ namespace {
 
 constexpr u32 kSlots = 8;
 MutexHandle* g_mutex[kSlots];
+ShareMemHandle* g_shm[kSlots];
+EventHandle* g_event[kSlots];
 
 u32 Slot(std::istringstream& in) {
   u32 s = 0;
@@ -25,6 +27,16 @@ u32 Number(std::istringstream& in) {
   std::string v;
   in >> v;
   return static_cast<u32>(strtoul(v.c_str(), nullptr, 0));
+}
+
+std::string Hex(const std::string& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string s;
+  for (unsigned char c : bytes) {
+    s += digits[c >> 4];
+    s += digits[c & 15];
+  }
+  return s;
 }
 
 std::string Code(u32 rc) {
@@ -58,6 +70,70 @@ std::string Run(const std::string& line) {
   }
   if (cmd == "munlock") return Code(OvMutexUnlock(g_mutex[Slot(in)]));
   if (cmd == "mclose") return Code(OvMutexClose(g_mutex[Slot(in)]));
+  if (cmd == "screate") {
+    const u32 s = Slot(in);
+    in >> name;
+    return Code(OvShareMemCreate(name.c_str(), Number(in), &g_shm[s]));
+  }
+  if (cmd == "sopen") {
+    const u32 s = Slot(in);
+    in >> name;
+    return Code(OvShareMemOpen(0, name.c_str(), &g_shm[s]));
+  }
+  if (cmd == "sread") {  // sread S OFFSET LENGTH: code and the bytes in hex
+    const u32 s = Slot(in);
+    const u32 off = Number(in);
+    std::string buf(Number(in), '\0');
+    const u32 rc = OvShareMemRead(g_shm[s], off, buf.data(), static_cast<u32>(buf.size()));
+    return Code(rc) + " " + Hex(buf);
+  }
+  if (cmd == "swrite") {  // swrite S OFFSET TEXT
+    const u32 s = Slot(in);
+    const u32 off = Number(in);
+    std::string text;
+    in >> text;
+    return Code(OvShareMemWrite(g_shm[s], off, text.data(), static_cast<u32>(text.size())));
+  }
+  if (cmd == "slock") {
+    const u32 s = Slot(in);
+    return Code(OvShareMemLockTimeout(g_shm[s], Number(in)));
+  }
+  if (cmd == "sunlock") return Code(OvShareMemUnlock(g_shm[Slot(in)]));
+  if (cmd == "sclose") return Code(OvShareMemClose(g_shm[Slot(in)]));
+  if (cmd == "count") {  // count M S N: N increments of the word at 0 of S under M
+    MutexHandle* m = g_mutex[Slot(in)];
+    ShareMemHandle* shm = g_shm[Slot(in)];
+    const u32 n = Number(in);
+    void* pv = nullptr;
+    const u32 rc = OvShareMemGetAddress(shm, &pv);
+    if (rc != OV_OK) return Code(rc);
+    volatile u32* word = static_cast<volatile u32*>(pv);
+    for (u32 i = 0; i < n; ++i) {
+      const u32 lrc = OvMutexLock(m, OV_WAIT_INFINITE);
+      if (lrc != OV_OK) return Code(lrc);
+      *word = *word + 1;
+      OvMutexUnlock(m);
+    }
+    return Code(OV_OK);
+  }
+  if (cmd == "ecreate") {
+    const u32 s = Slot(in);
+    in >> name;
+    const u32 rc = OvEventCreate(name.c_str(), &created, &g_event[s]);
+    return Code(rc) + " " + std::to_string(created);
+  }
+  if (cmd == "eopen") {
+    const u32 s = Slot(in);
+    in >> name;
+    return Code(OvEventOpen(name.c_str(), &g_event[s]));
+  }
+  if (cmd == "eset") return Code(OvEventSet(g_event[Slot(in)]));
+  if (cmd == "ereset") return Code(OvEventReset(g_event[Slot(in)]));
+  if (cmd == "ewait") {
+    const u32 s = Slot(in);
+    return Code(OvEventWait(g_event[s], Number(in)));
+  }
+  if (cmd == "eclose") return Code(OvEventClose(g_event[Slot(in)]));
   return "unknown " + cmd;
 }
 

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -180,6 +181,17 @@ inline std::string ReadAll(const std::string& path) {
 inline void WriteAll(const std::string& path, const std::string& data) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f << data;
+}
+
+inline u64 MsSince(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t)
+      .count();
+}
+
+// The object file of a name, or "" when BuildIpcPath refuses it.
+inline std::string IpcPath(const char* name, u32 type) {
+  char path[OV_IPC_PATH_CCH];
+  return BuildIpcPath(name, type, path, sizeof(path)) ? path : "";
 }
 
 inline std::string Code(u32 rc) {

@@ -19,16 +19,7 @@ namespace {
 using ovtest::Exists;
 using ovtest::HoldsLock;
 using ovtest::IpcChild;
-
-std::string PathOf(const char* name, u32 type) {
-  char path[OV_IPC_PATH_CCH];
-  return BuildIpcPath(name, type, path, sizeof(path)) ? path : "";
-}
-
-u64 MsSince(std::chrono::steady_clock::time_point t) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t)
-      .count();
-}
+using ovtest::MsSince;
 
 struct UmaskScope {
   explicit UmaskScope(mode_t m) : old(umask(m)) {}
@@ -51,9 +42,9 @@ TEST(IpcNames, PathsCarryTheTypePrefixAndReplaceSeparators) {
       {"../x", OV_IPC_FILE_SHM, OV_IPC_DIR "shm..._x"},
       {"{OvMutexForShmLog-4b1a}", OV_IPC_FILE_MUTEX, OV_IPC_DIR "mtx.{OvMutexForShmLog-4b1a}"},
   };
-  for (const auto& c : cases) EXPECT_EQ(PathOf(c.name, c.type), c.path) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(ovtest::IpcPath(c.name, c.type), c.path) << c.name;
   // Names that differ only in separators are one object.
-  EXPECT_EQ(PathOf("x y/z", 1), PathOf("x_y_z", 1));
+  EXPECT_EQ(ovtest::IpcPath("x y/z", 1), ovtest::IpcPath("x_y_z", 1));
 
   char out[64];
   EXPECT_EQ(BuildIpcPath("", 1, out, sizeof(out)), nullptr);
@@ -79,7 +70,7 @@ TEST(IpcNames, DirectoryIsMadeWorldWritableWhateverTheUmask) {
   UmaskScope mask(077);
   rmdir(OV_IPC_DIR);  // only when empty; either way it must end up 0777
   chmod(OV_IPC_DIR, 0700);
-  ASSERT_NE(PathOf("d", 1), "");
+  ASSERT_NE(ovtest::IpcPath("d", 1), "");
   struct stat st;
   ASSERT_EQ(lstat(OV_IPC_DIR, &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -88,14 +79,14 @@ TEST(IpcNames, DirectoryIsMadeWorldWritableWhateverTheUmask) {
 
 TEST(IpcNames, LinkInPlaceOfTheDirectoryIsRefused) {
   OV_REQUIRE_ISOLATION();
-  ASSERT_NE(PathOf("d", 1), "");
+  ASSERT_NE(ovtest::IpcPath("d", 1), "");
   const std::string moved = "/dev/shm/com.ovteq.ipc.moved";
   const std::string target = "/dev/shm/ovtest-target-dir";
   ASSERT_EQ(rename("/dev/shm/com.ovteq.ipc", moved.c_str()), 0);
   ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
   ASSERT_EQ(symlink(target.c_str(), "/dev/shm/com.ovteq.ipc"), 0);
 
-  EXPECT_EQ(PathOf("d", 1), "");
+  EXPECT_EQ(ovtest::IpcPath("d", 1), "");
   MutexHandle* h = nullptr;
   u32 created = 0;
   EXPECT_EQ(OvMutexCreate("d", &created, &h), OV_E_INVALID_PARAM);
@@ -193,7 +184,7 @@ TEST(FileLock, PolledLockTriesOncePerMillisecond) {
   IpcChild child;
   ASSERT_EQ(child.Call("mcreate 0 fl.busy"), "00000000 1");
   ASSERT_EQ(child.Call("mlock 0 0"), "00000000");
-  const std::string path = PathOf("fl.busy", 1);
+  const std::string path = ovtest::IpcPath("fl.busy", 1);
   ASSERT_TRUE(HoldsLock(path, child.Pid(), "WRITE", 2));
 
   // A descriptor of our own: this process holds no lock on the file.
@@ -233,7 +224,7 @@ TEST(FileLock, PolledLockTriesOncePerMillisecond) {
 TEST(FileRef, CreatedJoinedAndRemovedByTheLastUser) {
   OV_REQUIRE_ISOLATION();
   UmaskScope mask(077);
-  const std::string path = PathOf("fr.basic", 1);
+  const std::string path = ovtest::IpcPath("fr.basic", 1);
   u32 created = 9;
   FileRefRecord* a = FileRefOpen(path.c_str(), 3, 0, &created);
   ASSERT_NE(a, nullptr);
@@ -274,7 +265,7 @@ TEST(FileRef, CreatedJoinedAndRemovedByTheLastUser) {
 
 TEST(FileRef, StaleFileIsRevivedByCreateAndRefusedByOpen) {
   OV_REQUIRE_ISOLATION();
-  const std::string path = PathOf("fr.stale", 2);
+  const std::string path = ovtest::IpcPath("fr.stale", 2);
   ovtest::WriteAll(path, "hello");
   u32 created = 9;
   EXPECT_EQ(FileRefOpen(path.c_str(), 0, 0, &created), nullptr);
@@ -301,7 +292,7 @@ TEST(FileRef, StaleFileIsRevivedByCreateAndRefusedByOpen) {
 
 TEST(FileRef, JoinGrowsAShorterFileAndKeepsALongerOne) {
   OV_REQUIRE_ISOLATION();
-  const std::string path = PathOf("fr.grow", 1);
+  const std::string path = ovtest::IpcPath("fr.grow", 1);
   IpcChild child;
   ASSERT_EQ(child.Call("mcreate 0 fr.grow"), "00000000 1");
   u32 created = 9;
@@ -329,7 +320,7 @@ TEST(FileRef, JoinGrowsAShorterFileAndKeepsALongerOne) {
 
 TEST(FileRef, KilledHolderLeavesAStaleFile) {
   OV_REQUIRE_ISOLATION();
-  const std::string path = PathOf("fr.killed", 1);
+  const std::string path = ovtest::IpcPath("fr.killed", 1);
   {
     IpcChild child;
     ASSERT_EQ(child.Call("mcreate 0 fr.killed"), "00000000 1");
@@ -355,7 +346,7 @@ TEST(FileRef, PlantedLinkOrOddFileIsRefusedAndLeftAlone) {
   const std::string target = "/dev/shm/ovtest-target";
   ovtest::WriteAll(target, "keep");
   ASSERT_EQ(chmod(target.c_str(), 0600), 0);
-  const std::string link = PathOf("planted", 1);
+  const std::string link = ovtest::IpcPath("planted", 1);
   ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
 
   MutexHandle* h = nullptr;
@@ -371,7 +362,7 @@ TEST(FileRef, PlantedLinkOrOddFileIsRefusedAndLeftAlone) {
   unlink(link.c_str());
   unlink(target.c_str());
 
-  const std::string fifo = PathOf("fifo", 1);
+  const std::string fifo = ovtest::IpcPath("fifo", 1);
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_EQ(OvMutexCreate("fifo", &created, &h), OV_E_CREATE);
   ASSERT_EQ(lstat(fifo.c_str(), &st), 0);

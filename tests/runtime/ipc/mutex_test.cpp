@@ -16,16 +16,7 @@ using ovtest::Code;
 using ovtest::Exists;
 using ovtest::HoldsLock;
 using ovtest::IpcChild;
-
-std::string MutexPath(const char* name) {
-  char path[OV_IPC_PATH_CCH];
-  return BuildIpcPath(name, OV_IPC_FILE_MUTEX, path, sizeof(path)) ? path : "";
-}
-
-u64 MsSince(std::chrono::steady_clock::time_point t) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t)
-      .count();
-}
+using ovtest::MsSince;
 
 const std::string kOk = "00000000";
 const std::string kTimeout = Code(OV_E_TIMEOUT);
@@ -45,7 +36,7 @@ TEST(NamedMutex, OnlyTheFirstCreatorReportsCreated) {
   EXPECT_EQ(flag, 0u);
   EXPECT_EQ(UnixMutexIsCreated(a, nullptr), OV_E_INVALID_PARAM);
 
-  const std::string path = MutexPath("m.created");
+  const std::string path = ovtest::IpcPath("m.created", OV_IPC_FILE_MUTEX);
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 3);
@@ -69,7 +60,7 @@ TEST(NamedMutex, OpenNeedsAProcessThatHoldsTheName) {
   EXPECT_EQ(OvMutexOpen("m.x", nullptr), OV_E_INVALID_PARAM);
   EXPECT_EQ(h, nullptr);
 
-  const std::string stale = MutexPath("m.stale");
+  const std::string stale = ovtest::IpcPath("m.stale", OV_IPC_FILE_MUTEX);
   ovtest::WriteAll(stale, "abc");
   EXPECT_EQ(OvMutexOpen("m.stale", &h), OV_E_NOT_FOUND);
   EXPECT_TRUE(Exists(stale));
@@ -79,7 +70,7 @@ TEST(NamedMutex, OpenNeedsAProcessThatHoldsTheName) {
   ASSERT_EQ(OvMutexOpen("m.live", &h), OV_OK);
   EXPECT_EQ(OvMutexClose(h), OV_OK);
   EXPECT_EQ(child.Call("mclose 0"), kOk);
-  EXPECT_FALSE(Exists(MutexPath("m.live")));
+  EXPECT_FALSE(Exists(ovtest::IpcPath("m.live", OV_IPC_FILE_MUTEX)));
 }
 
 TEST(NamedMutex, FlagVariantsRefuseAFlagAndMakeNothing) {
@@ -89,10 +80,10 @@ TEST(NamedMutex, FlagVariantsRefuseAFlagAndMakeNothing) {
   EXPECT_EQ(OvMutexCreateEx(1, "m.flag", &created, &h), OV_E_NOT_SUPPORTED);
   EXPECT_EQ(OvMutexOpenEx(2, "m.flag", &h), OV_E_NOT_SUPPORTED);
   EXPECT_EQ(h, nullptr);
-  EXPECT_FALSE(Exists(MutexPath("m.flag")));
+  EXPECT_FALSE(Exists(ovtest::IpcPath("m.flag", OV_IPC_FILE_MUTEX)));
   EXPECT_EQ(OvMutexCreate("m.flag", nullptr, &h), OV_E_INVALID_PARAM);
   EXPECT_EQ(OvMutexCreate("m.flag", &created, nullptr), OV_E_INVALID_PARAM);
-  EXPECT_FALSE(Exists(MutexPath("m.flag")));
+  EXPECT_FALSE(Exists(ovtest::IpcPath("m.flag", OV_IPC_FILE_MUTEX)));
 }
 
 TEST(NamedMutex, LockHeldByAnotherProcessTimesOut) {
@@ -100,7 +91,7 @@ TEST(NamedMutex, LockHeldByAnotherProcessTimesOut) {
   IpcChild child;
   ASSERT_EQ(child.Call("mcreate 0 m.timed"), kOk + " 1");
   ASSERT_EQ(child.Call("mlock 0 0xFFFFFFFF"), kOk);
-  EXPECT_TRUE(HoldsLock(MutexPath("m.timed"), child.Pid(), "WRITE", 2));
+  EXPECT_TRUE(HoldsLock(ovtest::IpcPath("m.timed", OV_IPC_FILE_MUTEX), child.Pid(), "WRITE", 2));
 
   MutexHandle* h = nullptr;
   u32 created = 0;
@@ -146,7 +137,7 @@ TEST(NamedMutex, RecursionIsCountedPerHandle) {
     EXPECT_EQ(child.Call("mlock 0 0"), kTimeout) << "after unlock " << i + 1;
   }
   ASSERT_EQ(OvMutexUnlock(h), OV_OK);
-  EXPECT_FALSE(HoldsLock(MutexPath("m.rec"), getpid(), "WRITE", 2));
+  EXPECT_FALSE(HoldsLock(ovtest::IpcPath("m.rec", OV_IPC_FILE_MUTEX), getpid(), "WRITE", 2));
   EXPECT_EQ(child.Call("mlock 0 0"), kOk);
   EXPECT_EQ(OvMutexUnlock(h), OV_E_ACCESS);
   EXPECT_EQ(child.Call("munlock 0"), kOk);
@@ -160,7 +151,7 @@ TEST(NamedMutex, InnerHandleUnlockKeepsTheProcessLock) {
   u32 created = 0;
   ASSERT_EQ(OvMutexCreate("m.two", &created, &outer), OV_OK);
   ASSERT_EQ(OvMutexCreate("m.two", &created, &inner), OV_OK);
-  const std::string path = MutexPath("m.two");
+  const std::string path = ovtest::IpcPath("m.two", OV_IPC_FILE_MUTEX);
   EXPECT_EQ(ovtest::FdsOn(path), 1);
   IpcChild child;
   ASSERT_EQ(child.Call("mopen 0 m.two"), kOk);
@@ -194,7 +185,7 @@ TEST(NamedMutex, KilledHolderReleasesTheLock) {
   EXPECT_EQ(OvMutexLock(h, 0), OV_OK);
   EXPECT_EQ(OvMutexUnlock(h), OV_OK);
   EXPECT_EQ(OvMutexClose(h), OV_OK);
-  EXPECT_FALSE(Exists(MutexPath("m.dies")));
+  EXPECT_FALSE(Exists(ovtest::IpcPath("m.dies", OV_IPC_FILE_MUTEX)));
 }
 
 TEST(NamedMutex, SerialisesThreadsAndProcesses) {
@@ -244,7 +235,7 @@ TEST(NamedMutex, HandleWithoutItsMagicIsRefused) {
   EXPECT_EQ(OvMutexUnlock(h), OV_E_BAD_TAG);
   EXPECT_EQ(UnixMutexIsCreated(h, &created), OV_E_BAD_TAG);
   EXPECT_EQ(OvMutexClose(h), OV_E_BAD_TAG);
-  EXPECT_TRUE(Exists(MutexPath("m.magic")));
+  EXPECT_TRUE(Exists(ovtest::IpcPath("m.magic", OV_IPC_FILE_MUTEX)));
   h->u4Magic = OV_MUTEX_MAGIC;
   FileRefRecord* record = h->pRecord;
   h->pRecord = nullptr;
