@@ -8,13 +8,15 @@ using namespace ov;
 
 namespace {
 
-// F and G are written so that their two terms can be summed in parallel.
+// The round functions are written so that the terms without b, the value
+// the previous step just produced, are ready first; G's two terms have no
+// bits in common and are added instead of ORed.
 #define MD5_F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
-#define MD5_G(x, y, z) ((y) ^ ((z) & ((x) ^ (y))))
-#define MD5_H(x, y, z) ((x) ^ (y) ^ (z))
+#define MD5_G(x, y, z) (((y) & ~(z)) + ((x) & (z)))
+#define MD5_H(x, y, z) ((x) ^ ((y) ^ (z)))
 #define MD5_I(x, y, z) ((y) ^ ((x) | ~(z)))
 #define MD5_STEP(f, a, b, c, d, w, k, s) \
-  (a) += f((b), (c), (d)) + (w) + (k);   \
+  (a) += (w) + (k) + f((b), (c), (d));   \
   (a) = Rotl32((a), (s)) + (b)
 
 inline void Md5Compress(u32* st, const u8* p) {

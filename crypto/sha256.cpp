@@ -31,12 +31,15 @@ inline u32 SmallSigma0(u32 x) { return Rotr32(x, 7) ^ Rotr32(x, 18) ^ (x >> 3); 
 inline u32 SmallSigma1(u32 x) { return Rotr32(x, 17) ^ Rotr32(x, 19) ^ (x >> 10); }
 
 // A round takes the eight working variables in rotated order, so only d and
-// h change: nothing is moved between rounds.
-#define SHA256_R(a, b, c, d, e, f, g, h, k, wi)                               \
-  do {                                                                        \
+// h change: nothing is moved between rounds. Maj(a, b, c) is b ^ ((a ^ b) &
+// (b ^ c)), and this round's a ^ b is the next round's b ^ c.
+#define SHA256_R(a, b, c, d, e, f, g, h, k, wi)                                   \
+  do {                                                                            \
     const u32 t1 = (h) + BigSigma1(e) + ((g) ^ ((e) & ((f) ^ (g)))) + (k) + (wi); \
-    (d) += t1;                                                                \
-    (h) = t1 + BigSigma0(a) + (((a) & (b)) | ((c) & ((a) | (b))));            \
+    const u32 ab = (a) ^ (b);                                                     \
+    (d) += t1;                                                                    \
+    (h) = t1 + BigSigma0(a) + ((b) ^ (ab & bc));                                  \
+    bc = ab;                                                                      \
   } while (0)
 #define SHA256_R8(i, K, W)                          \
   SHA256_R(a, b, c, d, e, f, g, h, K[(i) + 0], W((i) + 0)); \
@@ -56,6 +59,7 @@ inline void Sha256Compress(u32* st, const u8* p) {
   u32 w[16];
   for (int i = 0; i < 16; i++) w[i] = LoadBe32(p + 4 * i);
   u32 a = st[0], b = st[1], c = st[2], d = st[3], e = st[4], f = st[5], g = st[6], h = st[7];
+  u32 bc = b ^ c;
 
   SHA256_R8(0, kK, SHA256_W0);
   SHA256_R8(8, kK, SHA256_W0);

@@ -44,12 +44,15 @@ inline u64 BigSigma1(u64 x) { return Rotr64(x, 14) ^ Rotr64(x, 18) ^ Rotr64(x, 4
 inline u64 SmallSigma0(u64 x) { return Rotr64(x, 1) ^ Rotr64(x, 8) ^ (x >> 7); }
 inline u64 SmallSigma1(u64 x) { return Rotr64(x, 19) ^ Rotr64(x, 61) ^ (x >> 6); }
 
-// Same round shape as SHA-256: rotated argument order, only d and h change.
+// Same round shape as SHA-256: rotated argument order, only d and h change,
+// and a ^ b carried to the next round as its b ^ c.
 #define SHA512_R(a, b, c, d, e, f, g, h, k, wi)                                   \
   do {                                                                            \
     const u64 t1 = (h) + BigSigma1(e) + ((g) ^ ((e) & ((f) ^ (g)))) + (k) + (wi); \
+    const u64 ab = (a) ^ (b);                                                     \
     (d) += t1;                                                                    \
-    (h) = t1 + BigSigma0(a) + (((a) & (b)) | ((c) & ((a) | (b))));                \
+    (h) = t1 + BigSigma0(a) + ((b) ^ (ab & bc));                                  \
+    bc = ab;                                                                      \
   } while (0)
 #define SHA512_R8(i, K, W)                                  \
   SHA512_R(a, b, c, d, e, f, g, h, K[(i) + 0], W((i) + 0)); \
@@ -68,6 +71,7 @@ inline void Sha512Compress(u64* st, const u8* p) {
   u64 w[16];
   for (int i = 0; i < 16; i++) w[i] = LoadBe64(p + 8 * i);
   u64 a = st[0], b = st[1], c = st[2], d = st[3], e = st[4], f = st[5], g = st[6], h = st[7];
+  u64 bc = b ^ c;
 
   SHA512_R8(0, kK, SHA512_W0);
   SHA512_R8(8, kK, SHA512_W0);

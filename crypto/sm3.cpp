@@ -25,9 +25,10 @@ constexpr auto kT = [] {
 inline u32 P0(u32 x) { return x ^ Rotl32(x, 9) ^ Rotl32(x, 17); }
 inline u32 P1(u32 x) { return x ^ Rotl32(x, 15) ^ Rotl32(x, 23); }
 
-#define SM3_FF0(x, y, z) ((x) ^ (y) ^ (z))
-#define SM3_FF1(x, y, z) (((x) & (y)) | ((z) & ((x) | (y))))
-#define SM3_GG0(x, y, z) ((x) ^ (y) ^ (z))
+// x is the newest input of each function: the terms without it go first.
+#define SM3_FF0(x, y, z) ((x) ^ ((y) ^ (z)))
+#define SM3_FF1(x, y, z) (((x) & ((y) | (z))) | ((y) & (z)))
+#define SM3_GG0(x, y, z) ((x) ^ ((y) ^ (z)))
 #define SM3_GG1(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
 
 // The 68-word expansion runs in a 16-word ring: W[i] replaces W[i - 16].
@@ -41,9 +42,9 @@ inline u32 P1(u32 x) { return x ^ Rotl32(x, 15) ^ Rotl32(x, 23); }
   do {                                                                       \
     if ((j) >= 12) SM3_EXPAND((j) + 4);                                      \
     const u32 a12 = Rotl32((a), 12);                                         \
-    const u32 ss1 = Rotl32(a12 + (e) + kT.v[(j)], 7);                        \
-    const u32 tt1 = ff((a), (b), (c)) + (d) + (ss1 ^ a12) + (w[(j) & 15] ^ w[((j) + 4) & 15]); \
-    const u32 tt2 = gg((e), (f), (g)) + (h) + ss1 + w[(j) & 15];             \
+    const u32 ss1 = Rotl32(a12 + ((e) + kT.v[(j)]), 7);                      \
+    const u32 tt1 = ff((a), (b), (c)) + ((ss1 ^ a12) + ((d) + (w[(j) & 15] ^ w[((j) + 4) & 15]))); \
+    const u32 tt2 = gg((e), (f), (g)) + (ss1 + ((h) + w[(j) & 15]));         \
     (b) = Rotl32((b), 9);                                                    \
     (d) = tt1;                                                               \
     (f) = Rotl32((f), 19);                                                   \
