@@ -120,7 +120,7 @@ u32 OvSymmCrypt(u32 id, u32 cbc, u32 decrypt, const u8* key, const u8* iv, const
   cbc = cbc != 0 ? 1 : 0;
   decrypt = decrypt != 0 ? 1 : 0;
   // Refusals that return without a log line.
-  if (id == OV_SYMM_RC4 && iv != nullptr) return OV_SYMM_E_RC4_IV;
+  if (id == OV_SYMM_RC4 && iv != nullptr) return OV_E_GENERIC;
   if (const ExternalCipherRecord* rec = ExternalRecord(id)) {
     if (rec->function == nullptr || (cbc != 0 && (rec->flags & 1) == 0)) {
       return OV_E_NOT_SUPPORTED;

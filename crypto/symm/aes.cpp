@@ -303,7 +303,7 @@ u32 AesCbcMac(u8* mac, const u8* in, u32 len, const u8* key, u32 pad, u32 bits) 
 u32 AesMac(u8* mac, const u8* in, u32 len, const u8* key, u32 bits, u32 mode) {
   u32 rounds = 0;
   if (!RoundsForBits(bits, &rounds)) return OV_E_INVALID_PARAM;
-  if (mode == 2 && len % 16 != 0) return 0xFFFFFFFF;
+  if (mode == 2 && len % 16 != 0) return OV_E_GENERIC;
   return WithKey(key, bits, 0, [&](const AesKey& ks) {
     CbcMac(ks, mac, in, len, mode != 2, mode == 0);
   });

@@ -1,7 +1,6 @@
 // Every cipher id in ECB and CBC, both directions, in place and not, against
 // pycryptodome and Python's cryptography (SM4) on random keys, IVs and data.
 #include <cstring>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,7 +21,6 @@ struct Case {
 };
 
 constexpr const char* kOracle = R"PY(
-import sys
 from Cryptodome.Cipher import AES, DES, DES3, ARC2, ARC4
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 
@@ -45,21 +43,14 @@ def run(id, cbc, dec, key, iv, data):
     return c.decrypt(data) if dec else c.encrypt(data)
 
 for line in CASES.strip().split("\n"):
-    id, cbc, dec, key, iv, data = line.split()
+    id, cbc, dec, key, iv, data = line.split()[:6]
     print(run(int(id), int(cbc), int(dec), bytes.fromhex(key), bytes.fromhex(iv),
               bytes.fromhex(data)).hex())
 )PY";
 
 TEST(SymmDifferential, EveryIdModeAndDirectionMatchesPython) {
   const u32 ids[] = {1, 2, 4, 8, 16, 32, 1024, 2048, 8192, 16384, 32768};
-  const unsigned seed = std::random_device{}();
-  SCOPED_TRACE(testing::Message() << "seed " << seed);
-  std::mt19937 rng(seed);
-  auto bytes = [&](size_t n) {
-    Bytes b(n);
-    for (u8& x : b) x = static_cast<u8>(rng());
-    return b;
-  };
+  ovtest::Random rnd;
   std::vector<Case> cases;
   for (int round = 0; round < 3; ++round) {
     for (u32 id : ids) {
@@ -68,11 +59,11 @@ TEST(SymmDifferential, EveryIdModeAndDirectionMatchesPython) {
       for (u32 cbc = 0; cbc < 2; ++cbc) {
         for (u32 decrypt = 0; decrypt < 2; ++decrypt) {
           for (bool inPlace : {false, true}) {
-            Case c{id, cbc, decrypt, inPlace, bytes(keyLen), {}, {}, {}};
+            Case c{id, cbc, decrypt, inPlace, rnd.Next(keyLen), {}, {}, {}};
             // RC4 takes no IV; the others get one in CBC.
-            if (cbc && id != OV_SYMM_RC4) c.iv = bytes(block);
-            const u32 blocks = 1 + rng() % 40;
-            c.in = bytes(block == 1 ? blocks * 13 : blocks * block);
+            if (cbc && id != OV_SYMM_RC4) c.iv = rnd.Next(block);
+            const u32 blocks = 1 + rnd.Below(40);
+            c.in = rnd.Next(block == 1 ? blocks * 13 : blocks * block);
             cases.push_back(c);
           }
         }
@@ -100,23 +91,16 @@ TEST(SymmDifferential, EveryIdModeAndDirectionMatchesPython) {
     EXPECT_EQ(len, c.in.size());
     EXPECT_EQ(c.iv, ivBefore) << "the caller's IV changed";
   }
-  std::ostringstream script;
-  script << "CASES = '''\n";
+  std::ostringstream lines;
+  std::vector<std::string> ours;
   for (const Case& c : cases) {
     const Bytes iv = c.iv.empty() && c.cbc ? Bytes(16, 0) : c.iv;
-    script << c.id << ' ' << c.cbc << ' ' << c.decrypt << ' ' << ToHex(c.key) << ' '
-           << (iv.empty() ? "00" : ToHex(iv)) << ' ' << ToHex(c.in) << '\n';
+    lines << c.id << ' ' << c.cbc << ' ' << c.decrypt << ' ' << ToHex(c.key) << ' '
+          << (iv.empty() ? "00" : ToHex(iv)) << ' ' << ToHex(c.in) << " in-place=" << c.inPlace
+          << '\n';
+    ours.push_back(ToHex(c.out));
   }
-  script << "'''\n" << kOracle;
-  int status = -1;
-  std::istringstream answers(ovtest::RunPython(script.str(), &status));
-  ASSERT_EQ(status, 0);
-  for (const Case& c : cases) {
-    std::string want;
-    ASSERT_TRUE(std::getline(answers, want));
-    EXPECT_EQ(ToHex(c.out), want) << "id " << c.id << " cbc " << c.cbc << " decrypt "
-                                  << c.decrypt << " in place " << c.inPlace;
-  }
+  ovtest::ExpectOracleAgrees(lines.str(), ours, kOracle);
 }
 
 // CBC with no IV is CBC with a zero IV, for every block cipher.

@@ -3,13 +3,17 @@
 #ifndef OV_TESTS_CRYPTO_VECTORS_H
 #define OV_TESTS_CRYPTO_VECTORS_H
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "ovcommon/runtime/types.h"
+#include "support/test_support.h"
 
 namespace ovtest {
 
@@ -66,6 +70,43 @@ inline std::string ToHex(const u8* p, size_t n) {
 }
 
 inline std::string ToHex(const Bytes& b) { return ToHex(b.data(), b.size()); }
+
+// Random test data from a fresh seed, which every failure inside the
+// object's lifetime reports.
+class Random {
+ public:
+  Random()
+      : seed_(std::random_device{}()),
+        rng_(seed_),
+        trace_(__FILE__, __LINE__, "seed " + std::to_string(seed_)) {}
+  Bytes Next(size_t n) {
+    Bytes b(n);
+    for (u8& x : b) x = static_cast<u8>(rng_());
+    return b;
+  }
+  u32 Below(u32 n) { return static_cast<u32>(rng_() % n); }
+
+ private:
+  unsigned seed_;
+  std::mt19937 rng_;
+  testing::ScopedTrace trace_;
+};
+
+// Runs the Python |oracle| with CASES bound to |cases| (one case a line) and
+// expects it to print |ours| line by line.
+inline void ExpectOracleAgrees(const std::string& cases, const std::vector<std::string>& ours,
+                               const char* oracle) {
+  int status = -1;
+  std::istringstream answers(RunPython("CASES = '''\n" + cases + "'''\n" + oracle, &status));
+  ASSERT_EQ(status, 0);
+  std::istringstream caseLines(cases);
+  for (const std::string& mine : ours) {
+    std::string want, which;
+    ASSERT_TRUE(std::getline(answers, want));
+    std::getline(caseLines, which);
+    EXPECT_EQ(mine, want) << which.substr(0, 200);
+  }
+}
 
 }  // namespace ovtest
 

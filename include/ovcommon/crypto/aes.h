@@ -56,7 +56,7 @@ u32 AesCbcDecrypt(u8* out, const u8* in, u32 len, u8* chain, const u8* key, u32 
 u32 AesCbcMac(u8* mac, const u8* in, u32 len, const u8* key, u32 pad, u32 bits);
 
 // AesMac is the CBC-MAC by |mode|: 0 always pads (as AesCbcMac with |pad| 1);
-// 2 never pads and returns 0xFFFFFFFF, leaving |mac| unchanged, for a length
+// 2 never pads and returns OV_E_GENERIC, leaving |mac| unchanged, for a length
 // that is not a multiple of 16; 1 and any other value pad only a partial
 // tail. Returns 0, or OV_E_INVALID_PARAM for a bad key size.
 u32 AesMac(u8* mac, const u8* in, u32 len, const u8* key, u32 bits, u32 mode);

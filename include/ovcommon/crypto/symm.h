@@ -24,9 +24,6 @@ enum : u32 {
   OV_SYMM_RC2_40 = 32768,
 };
 
-// The result code with all bits set: RC4 was given an IV.
-enum : u32 { OV_SYMM_E_RC4_IV = 0xFFFFFFFF };
-
 // A caller-supplied cipher: identifier (256 or 512), CBC flag (1 CBC, 0
 // ECB), encrypt flag (1 encrypt, 0 decrypt), key, IV as the dispatcher's
 // caller gave it (may be NULL), input, input length, output, in/out output
@@ -49,7 +46,7 @@ u32 OvSymmGetInfo(u32 id, u32* blockLen, u32* keyLen);
 // OvSymmCrypt enciphers or deciphers |len| bytes, a non-zero multiple of the
 // block length, with the key length of |id|. |cbc| 1 selects CBC, |decrypt|
 // 1 deciphers (any non-zero value counts as 1). |iv| is one block or NULL
-// (a zero IV); RC4 refuses an IV with OV_SYMM_E_RC4_IV. With |out| NULL,
+// (a zero IV); RC4 refuses an IV with OV_E_GENERIC. With |out| NULL,
 // |*outLen| receives |len|; with |*outLen| short it receives |len| and the
 // call returns OV_E_BUFFER_TOO_SMALL. |in| and |out| may be the same buffer.
 u32 OvSymmCrypt(u32 id, u32 cbc, u32 decrypt, const u8* key, const u8* iv, const u8* in, u32 len,

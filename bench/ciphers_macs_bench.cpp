@@ -1,9 +1,10 @@
-// The library's ciphers beside OpenSSL EVP on the same work. Both sides
-// schedule the key on every call, as the dispatcher does. Run with
+// The library's ciphers and HMAC beside OpenSSL on the same work. Both sides
+// schedule the key on every call, as the dispatcher and OvHmac do. Run with
 // OPENSSL_ia32cap="~0x200000000000000" to compare against OpenSSL without
-// AES-NI.
+// AES-NI (add ":~0x20000000" to mask the SHA extensions as well).
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/provider.h>
 
 #include <vector>
@@ -64,5 +65,36 @@ BENCHMARK_CAPTURE(Ov, DES_EDE3_CBC, OV_SYMM_3DES_3KEY, true)->Arg(1024)->Arg(163
 BENCHMARK_CAPTURE(Evp, DES_EDE3_CBC, EVP_des_ede3_cbc())->Arg(1024)->Arg(16384);
 BENCHMARK_CAPTURE(Ov, RC4, OV_SYMM_RC4, false)->Arg(kRecord);
 BENCHMARK_CAPTURE(Evp, RC4, Legacy(EVP_rc4))->Arg(kRecord);
+
+void OvHmacSha256(benchmark::State& state) {
+  const u32 len = static_cast<u32>(state.range(0));
+  std::vector<u8> in(len, 0x5a);
+  u8 mac[32];
+  for (auto _ : state) {
+    u32 macLen = sizeof mac;
+    OvHmac(OV_HASH_SHA256, kKey, 32, in.data(), len, mac, &macLen);
+    benchmark::DoNotOptimize(mac);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * len);
+}
+
+void OpenSslHmacSha256(benchmark::State& state) {
+  const int len = static_cast<int>(state.range(0));
+  std::vector<u8> in(len, 0x5a);
+  u8 mac[32];
+  HMAC_CTX* ctx = HMAC_CTX_new();
+  for (auto _ : state) {
+    unsigned macLen = 0;
+    HMAC_Init_ex(ctx, kKey, 32, EVP_sha256(), nullptr);
+    HMAC_Update(ctx, in.data(), len);
+    HMAC_Final(ctx, mac, &macLen);
+    benchmark::DoNotOptimize(mac);
+  }
+  HMAC_CTX_free(ctx);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * len);
+}
+
+BENCHMARK(OvHmacSha256)->Arg(64);
+BENCHMARK(OpenSslHmacSha256)->Arg(64);
 
 }  // namespace
