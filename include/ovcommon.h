@@ -24,6 +24,7 @@
 #include "ovcommon/runtime/textscan.h"
 #include "ovcommon/runtime/sharemem.h"
 #include "ovcommon/runtime/event.h"
+#include "ovcommon/runtime/channel.h"
 
 // Crypto
 #include "ovcommon/crypto/curve.h"
