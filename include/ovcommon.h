@@ -16,6 +16,7 @@
 #include "ovcommon/runtime/ipcfile.h"
 #include "ovcommon/runtime/mutex.h"
 #include "ovcommon/runtime/shmlog.h"
+#include "ovcommon/runtime/filelog.h"
 #include "ovcommon/runtime/bytes.h"
 #include "ovcommon/runtime/padding.h"
 #include "ovcommon/runtime/random.h"
