@@ -26,6 +26,7 @@
 #include "ovcommon/runtime/sharemem.h"
 #include "ovcommon/runtime/event.h"
 #include "ovcommon/runtime/channel.h"
+#include "ovcommon/runtime/datetime.h"
 
 // Crypto
 #include "ovcommon/crypto/curve.h"
