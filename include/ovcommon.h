@@ -27,6 +27,7 @@
 #include "ovcommon/runtime/event.h"
 #include "ovcommon/runtime/channel.h"
 #include "ovcommon/runtime/datetime.h"
+#include "ovcommon/runtime/file.h"
 
 // Crypto
 #include "ovcommon/crypto/curve.h"
