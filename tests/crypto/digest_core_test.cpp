@@ -233,7 +233,16 @@ TEST(DigestCores, BitCounterCarriesPastTwoToThe32Bits) {
     Sha256Update(&sha256, tail.data(), tail.size());
     u8 out[32];
     Sha256Final(&sha256, out);
-    EXPECT_EQ(Hex(Bytes(out, out + 32)), Hex(OpenSslContinue(ref256, SHA256_Update, SHA256_Final, 32, tail)));
+    const std::string expected256 = Hex(OpenSslContinue(ref256, SHA256_Update, SHA256_Final, 32, tail));
+    EXPECT_EQ(Hex(Bytes(out, out + 32)), expected256);
+    // The same through the front end, whose byte counts are 32-bit.
+    DigestContext* ctx = nullptr;
+    ASSERT_EQ(OvHashCreate(&ctx, nullptr, OV_HASH_SHA256), OV_OK);
+    ASSERT_EQ(OvHashImportState(ctx, chain.data(), static_cast<u32>(count)), OV_OK);
+    ASSERT_EQ(OvHashUpdate(ctx, tail.data(), static_cast<u32>(tail.size())), OV_OK);
+    ASSERT_EQ(OvHashFinal(ctx, out), OV_OK);
+    OvHashFree(ctx);
+    EXPECT_EQ(Hex(Bytes(out, out + 32)), expected256);
 
     MD5_CTX refMd5;
     MD5_Init(&refMd5);

@@ -195,7 +195,7 @@ void Sha3ImportState(KeccakContext* pCtx, const u8* pbState, u64 u8Count);
 u64 Sha3Absorb(u64 au8Lanes[25], const void* pvData, u64 u8Len, u64 u8Rate);
 void Sha3Squeeze(u64 au8Lanes[25], u8* pbOut, u64 u8Len, u64 u8Rate);
 void KeccakF1600(u64 au8Lanes[25]);
-// One round (index 0 to 23) from pIn into pOut; the two must not overlap.
+// One round (index 0 to 23) from au8In into au8Out; the two must not overlap.
 void KeccakRound(u64 au8Out[25], const u64 au8In[25], u32 u4Round);
 
 // ---------------------------------------------------------------------------
