@@ -17,6 +17,7 @@
 #include "ovcommon/runtime/mutex.h"
 #include "ovcommon/runtime/shmlog.h"
 #include "ovcommon/runtime/filelog.h"
+#include "ovcommon/runtime/logger.h"
 #include "ovcommon/runtime/bytes.h"
 #include "ovcommon/runtime/padding.h"
 #include "ovcommon/runtime/random.h"

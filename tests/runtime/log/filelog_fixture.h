@@ -1,4 +1,4 @@
-// Records and helpers shared by the file-sink tests and their helper program.
+// Records and helpers shared by the logging tests and their helper programs.
 #ifndef OV_TESTS_FILELOG_FIXTURE_H
 #define OV_TESTS_FILELOG_FIXTURE_H
 
@@ -27,6 +27,15 @@ inline LogRecord MakeFileRecord(const std::string& tag, u32 i) {
   for (u32 k = 0; k < i % 50; k++) text += static_cast<char>('a' + (i * 7 + k) % 26);
   snprintf(r.szText, sizeof(r.szText), "%s", text.c_str());
   return r;
+}
+
+// A logger configuration for the sink, with the log file's path.
+inline LoggerConfig LogConfig(u32 sink, const std::string& path = "") {
+  LoggerConfig c;
+  memset(&c, 0, sizeof(c));
+  c.u4SinkType = sink;
+  snprintf(c.szPath, sizeof(c.szPath), "%s", path.c_str());
+  return c;
 }
 
 }  // namespace ovtest
