@@ -29,6 +29,7 @@
 #include "ovcommon/runtime/channel.h"
 #include "ovcommon/runtime/datetime.h"
 #include "ovcommon/runtime/file.h"
+#include "ovcommon/runtime/common.h"
 
 // Crypto
 #include "ovcommon/crypto/curve.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ovcommon/runtime/ipcfile.h"
 #include "ovcommon/runtime/shmlog.h"
 #include "ovcommon/runtime/sys.h"
 #include "tools/ovlogread/record_text.h"
@@ -40,6 +41,41 @@ bool ParseU32(const char* text, u32* value) {
   if (errno != 0 || end == text || *end != '\0' || text[0] == '-' || v > UINT32_MAX) return false;
   *value = static_cast<u32>(v);
   return true;
+}
+
+// Drains (or follows) the ring; the ring is closed before this returns.
+int ReadRing(bool follow, bool onlyPid, u32 pid, u32 idleMs) {
+  COvShmLogger ring;
+  if (!ring.Open(1)) {
+    fprintf(stderr, "ovlogread: cannot open the log ring " OV_SHMLOG_NAME "\n");
+    return 1;
+  }
+  std::vector<LogRecord> records(64);
+  std::string text;
+  int rc = 0;
+  while (!g_stop) {
+    const u32 n = ring.Read(records.data(), static_cast<u32>(records.size()));
+    text.clear();
+    for (u32 i = 0; i < n; ++i) {
+      if (!onlyPid || records[i].u4ProcessId == pid) ovlogread::AppendRecordLine(&text, records[i]);
+    }
+    if (!text.empty() && fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+      rc = 1;  // the output is gone (a closed pipe): nobody to print for
+      break;
+    }
+    if (n == 0) {
+      if (!follow) break;
+      if (fflush(stdout) != 0) {
+        rc = 1;
+        break;
+      }
+      // Reading beats the heartbeat, so waiting writers keep waiting for us.
+      OvSleep(idleMs);
+    }
+  }
+  if (fflush(stdout) != 0) rc = 1;
+  ring.Close();
+  return rc;
 }
 
 }  // namespace
@@ -90,35 +126,10 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  COvShmLogger ring;
-  if (!ring.Open(1)) {
-    fprintf(stderr, "ovlogread: cannot open the log ring " OV_SHMLOG_NAME "\n");
-    return 1;
-  }
-  std::vector<LogRecord> records(64);
-  std::string text;
-  int rc = 0;
-  while (!g_stop) {
-    const u32 n = ring.Read(records.data(), static_cast<u32>(records.size()));
-    text.clear();
-    for (u32 i = 0; i < n; ++i) {
-      if (!onlyPid || records[i].u4ProcessId == pid) ovlogread::AppendRecordLine(&text, records[i]);
-    }
-    if (!text.empty() && fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
-      rc = 1;  // the output is gone (a closed pipe): nobody to print for
-      break;
-    }
-    if (n == 0) {
-      if (!follow) break;
-      if (fflush(stdout) != 0) {
-        rc = 1;
-        break;
-      }
-      // Reading beats the heartbeat, so waiting writers keep waiting for us.
-      OvSleep(idleMs);
-    }
-  }
-  if (fflush(stdout) != 0) rc = 1;
-  ring.Close();
+  // The ring's named mutex needs the process's file registry; attaching it
+  // here lets the tool remove the registry segment again when it ends.
+  FileRefInit();
+  const int rc = ReadRing(follow, onlyPid, pid, idleMs);
+  FileRefUninit();
   return rc;
 }
