@@ -2,12 +2,14 @@
 // discard, reader counting, the dead-writer rule and writers in other
 // processes.
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -266,8 +268,9 @@ TEST(LockfreeQueueDeadWriter, NextWriterCommitsPastTheDeadSlot) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(q.Push(&rec), 0);
   const auto waited = std::chrono::steady_clock::now() - start;
+  // No upper bound: the 1000 checks are yields, and on a loaded machine
+  // each one can hand the CPU away for a whole time slice.
   EXPECT_GE(waited, std::chrono::milliseconds(100));
-  EXPECT_LT(waited, std::chrono::seconds(5));
   EXPECT_EQ(ring.header()->u4Commit, 4u);
   EXPECT_EQ(ring.header()->u4Reserve, 4u);
   std::vector<LogRecord> buf(8);
@@ -345,6 +348,11 @@ TEST(LockfreeQueueDeadWriter, LiveWritersInTurnAreNotOvertaken) {
       sched_yield();
     }
   };
+  // The waiter counts from the moment the commit index reaches a slot, so
+  // each hold is timed from just before the commit that started it: the
+  // time measured is never shorter than the stall the waiter saw.
+  using Clock = std::chrono::steady_clock;
+  auto heldSince = Clock::now();
   u32 r = claim();
   std::atomic<bool> started{false};
   std::thread waiter([&] {
@@ -355,21 +363,32 @@ TEST(LockfreeQueueDeadWriter, LiveWritersInTurnAreNotOvertaken) {
     EXPECT_EQ(q.Push(&rec), 0);
   });
   while (!started) sched_yield();
-  using Clock = std::chrono::steady_clock;
-  int overtaken = 0;
+  int overtaken = 0, stalled = 0;
   for (int i = 0; i < 200; ++i) {
-    // Each simulated writer holds its slot for well under the time of 1000
-    // checks; the next one claims before it commits, so the waiter never
-    // sees the ring idle.
+    // Each simulated writer holds its slot either well under the time of
+    // 1000 checks or past it, and the next one claims before it commits, so
+    // the waiter never sees the ring idle. Together the holds last far
+    // longer than the dead-writer time: a waiter that kept counting across
+    // commits would take a live writer for dead.
+    const auto hold = std::chrono::microseconds(i % 2 == 0 ? 50 : 3000);
     const auto start = Clock::now();
-    while (Clock::now() - start < std::chrono::microseconds(50)) {
+    while (Clock::now() - start < hold) {
     }
     const bool last = i == 199;
+    const auto committing = Clock::now();
     const bool ok = (last || cas(&h->u4Reserve, r + 1, r + 2)) && cas(&h->u4Commit, r, r + 1);
-    const bool quick = Clock::now() - start < std::chrono::microseconds(300);
-    // A hold stretched by preemption may rightly be taken for dead.
-    if (!ok && quick) ++overtaken;
+    if (!ok) {
+      // Descheduled past the dead-writer time, this writer may rightly be
+      // taken for dead; sooner it must not.
+      if (Clock::now() - heldSince < ovtest::kDeadWriterTime) {
+        ++overtaken;
+      } else {
+        ++stalled;
+      }
+    }
+    heldSince = committing;
     if (!ok && !last) {
+      heldSince = Clock::now();
       r = claim();
     } else {
       ++r;
@@ -377,16 +396,22 @@ TEST(LockfreeQueueDeadWriter, LiveWritersInTurnAreNotOvertaken) {
   }
   waiter.join();
   sched_setaffinity(0, sizeof(allowed), &allowed);
-  EXPECT_EQ(overtaken, 0);
+  EXPECT_EQ(overtaken, 0) << "besides " << stalled << " after a stall past the dead-writer time";
   EXPECT_EQ(q.GetCount(), 201u);
 }
 
 // Writer processes (two threads each) push through a small ring while this
-// process drains it: every record arrives once, whole and in order.
+// process drains it: every record arrives once, whole and in order, unless a
+// writer was descheduled with its slot claimed past the dead-writer time.
 TEST(LockfreeQueueProcesses, EveryRecordOnceInPerWriterOrder) {
   constexpr u32 kProcs = 4, kThreads = 2, kPerWriter = 5000;
   AnonRing ring(64);
   CLockfreeArrayQueue& q = ring.queue;
+  // Shared with the writers: their pushes that may have been overtaken.
+  void* shared = mmap(nullptr, sizeof(std::atomic<u32>), PROT_READ | PROT_WRITE,
+                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(shared, MAP_FAILED);
+  auto* overtakable = new (shared) std::atomic<u32>(0);
   std::vector<pid_t> kids;
   for (u32 p = 0; p < kProcs; ++p) {
     const pid_t pid = fork();
@@ -394,11 +419,11 @@ TEST(LockfreeQueueProcesses, EveryRecordOnceInPerWriterOrder) {
     if (pid == 0) {
       std::thread threads[kThreads];
       for (u32 t = 0; t < kThreads; ++t) {
-        threads[t] = std::thread([&q, p, t] {
+        threads[t] = std::thread([&q, overtakable, p, t] {
           LogRecord rec;
           for (u32 i = 0; i < kPerWriter; ++i) {
             FillTagged(&rec, p * kThreads + t, i);
-            while (q.Push(&rec) == -1) sched_yield();
+            if (ovtest::PushMayBeOvertaken(q, &rec)) ++*overtakable;
           }
         });
       }
@@ -425,8 +450,9 @@ TEST(LockfreeQueueProcesses, EveryRecordOnceInPerWriterOrder) {
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
   }
   std::string why;
-  EXPECT_TRUE(tally.Complete(kPerWriter, &why)) << why;
+  EXPECT_TRUE(tally.Complete(kPerWriter, &why, overtakable->load())) << why;
   EXPECT_EQ(q.GetCount(), 0u);
+  munmap(shared, sizeof(std::atomic<u32>));
 }
 
 }  // namespace

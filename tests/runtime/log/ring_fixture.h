@@ -3,8 +3,10 @@
 #ifndef OV_TEST_RING_FIXTURE_H
 #define OV_TEST_RING_FIXTURE_H
 
+#include <sched.h>
 #include <sys/mman.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -63,6 +65,23 @@ inline bool ReadTagged(const LogRecord* rec, u32* writer, u32* seq) {
   return true;
 }
 
+// The queue takes a writer for dead once the commit index has stood still
+// for 100 ms, counted in whole-millisecond ticks. A slot held for less than
+// this must never be committed past.
+inline constexpr std::chrono::microseconds kDeadWriterTime{99000};
+
+// Pushes rec, retrying while the ring is full. True when the push that stored
+// it lasted kDeadWriterTime or more: its writer may have been descheduled
+// with the slot claimed and rightly taken for dead.
+inline bool PushMayBeOvertaken(CLockfreeArrayQueue& q, const LogRecord* rec) {
+  for (;;) {
+    const auto start = std::chrono::steady_clock::now();
+    const i32 rc = q.Push(rec);
+    if (rc != -1) return rc == 0 && std::chrono::steady_clock::now() - start >= kDeadWriterTime;
+    sched_yield();
+  }
+}
+
 // Counts what a reader took out of a ring that tagged writers filled.
 struct Tally {
   explicit Tally(u32 writers) : next(writers, 0) {}
@@ -75,27 +94,36 @@ struct Tally {
         continue;
       }
       if (s != next[w]) ++misordered;
+      if (s < next[w]) ++backwards;
       next[w] = s + 1;
     }
     total += n;
   }
 
   // Every writer's records 0..perWriter-1 arrived once, whole and in order.
-  bool Complete(u32 perWriter, std::string* why) const {
+  // A push that may have been overtaken (see PushMayBeOvertaken) can spoil
+  // its own slot and, with its late copy, one slot reused meanwhile; each
+  // costs one torn or stale record and up to two breaks in a writer's order.
+  // Every slot is still committed, so the total stays exact.
+  bool Complete(u32 perWriter, std::string* why, u32 overtakable = 0) const {
     *why = "total " + std::to_string(total) + ", torn " + std::to_string(torn) + ", misordered " +
            std::to_string(misordered);
-    bool ok = total == next.size() * perWriter && torn == 0 && misordered == 0;
+    u32 faults = torn + misordered;
     for (u32 w = 0; w < next.size(); ++w) {
       if (next[w] != perWriter) {
         *why += ", writer " + std::to_string(w) + " ended at " + std::to_string(next[w]);
-        ok = false;
+        ++faults;
       }
     }
-    return ok;
+    if (overtakable != 0) {
+      *why += ", pushes that may have been overtaken " + std::to_string(overtakable);
+    }
+    return total == next.size() * perWriter && faults <= 6 * overtakable;
   }
 
   std::vector<u32> next;
-  u32 total = 0, torn = 0, misordered = 0;
+  // backwards: a record older than one already taken from its writer.
+  u32 total = 0, torn = 0, misordered = 0, backwards = 0;
 };
 
 }  // namespace ovtest
