@@ -269,8 +269,9 @@ TEST(LockfreeQueueDeadWriter, NextWriterCommitsPastTheDeadSlot) {
   EXPECT_EQ(q.Push(&rec), 0);
   const auto waited = std::chrono::steady_clock::now() - start;
   // No upper bound: the 1000 checks are yields, and on a loaded machine
-  // each one can hand the CPU away for a whole time slice.
-  EXPECT_GE(waited, std::chrono::milliseconds(100));
+  // each one can hand the CPU away for a whole time slice. The queue counts
+  // whole milliseconds of the tick, so 100 of them may be a little less.
+  EXPECT_GE(waited, std::chrono::milliseconds(99));
   EXPECT_EQ(ring.header()->u4Commit, 4u);
   EXPECT_EQ(ring.header()->u4Reserve, 4u);
   std::vector<LogRecord> buf(8);
