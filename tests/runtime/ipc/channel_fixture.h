@@ -35,10 +35,12 @@ inline ConnectDescriptor Descriptor(const std::string& name, u32 capacity = 4096
 
 inline std::string BlockPath(const std::string& name) { return std::string(OV_IPC_DIR) + "shm." + name; }
 
-// The shared block's bytes as any process could read them from its file.
+// The shared block's bytes as another process reads them from its file.
+// Read from here, closing our own descriptor would drop every lock this
+// process holds on the file, and the block would count as unused.
 inline std::vector<u8> Snapshot(const std::string& name) {
-  std::ifstream in(BlockPath(name), std::ios::binary);
-  return std::vector<u8>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const std::string bytes = ovtest::RunCommand("cat '" + BlockPath(name) + "' 2>/dev/null");
+  return std::vector<u8>(bytes.begin(), bytes.end());
 }
 
 inline u32 Word(const std::vector<u8>& block, size_t index) {
