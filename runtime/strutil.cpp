@@ -41,12 +41,13 @@ char* MapBytes(char* psz, u64 n) {
 }
 
 // Units from -128 to -1 are the signed-char view of bytes 128 to 255 and
-// are mapped as those bytes.
+// are mapped as those bytes. wchar_t is unsigned on AArch64, so the unit is
+// read as a signed 32-bit value to keep one meaning everywhere.
 template <int (*kMap)(int)>
 wchar_t* MapUnits(wchar_t* psz, u64 n) {
   if (psz == nullptr) return psz;
   for (u64 i = 0; i < n && psz[i] != 0; ++i) {
-    const wchar_t c = psz[i];
+    const i32 c = static_cast<i32>(psz[i]);
     if (c >= 0 && c <= 255) {
       psz[i] = static_cast<wchar_t>(kMap(c));
     } else if (c >= -128 && c < 0) {

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds and runs every test: under AddressSanitizer and UndefinedBehavior-
 # Sanitizer, the thread tests under ThreadSanitizer, and the plain release
-# build of the plug-in with the whole suite once more.
+# build of the plug-in with the whole suite once more; then the AArch64
+# cross-build of the plug-in, run under emulation.
 set -e
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 "$ROOT/scripts/install-deps.sh"
@@ -22,4 +23,6 @@ ctest --test-dir "$ROOT/build/tsan" -j "$JOBS" --output-on-failure --no-tests=ig
 
 build release -DCMAKE_BUILD_TYPE=Release
 ctest --test-dir "$ROOT/build/release" -j "$JOBS" --output-on-failure
+
+"$ROOT/scripts/build-aarch64.sh"
 echo "all tests passed"

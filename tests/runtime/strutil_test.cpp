@@ -111,9 +111,9 @@ TEST(OvStrUpper, CaseChangesInPlace) {
   EXPECT_STREQ(OvStrUpper(high, 3), "A\xe9\xff");
   EXPECT_STREQ(OvStrLower(high, 3), "a\xe9\xff");
 
-  wchar_t w[] = {L'a', L'b', 0x4E2D, static_cast<wchar_t>(-56), -1, L'c', 0};
+  wchar_t w[] = {L'a', L'b', 0x4E2D, static_cast<wchar_t>(-56), static_cast<wchar_t>(-1), L'c', 0};
   OvWcsUpper(w, 100);
-  const wchar_t upper[] = {L'A', L'B', 0x4E2D, static_cast<wchar_t>(-56), -1, L'C', 0};
+  const wchar_t upper[] = {L'A', L'B', 0x4E2D, static_cast<wchar_t>(-56), static_cast<wchar_t>(-1), L'C', 0};
   EXPECT_EQ(std::wstring(w), std::wstring(upper));
   OvWcsLower(w, 1);
   EXPECT_EQ(w[0], L'a');
