@@ -33,21 +33,20 @@ OvBool OvMemCopy(void* pvDest, u64 cchDest, const void* pvSrc, u64 cchCount) {
   return OvMemCpy(pvDest, cchDest, pvSrc, cchCount) == OV_OK ? 1 : 0;
 }
 
-// The wide forms only scale the numbers; a scaled value that wraps can
-// never describe a real buffer, so it is refused as too large.
-static bool ScaleWide(u64 cch, u64* pBytes) {
-  if (cch > UINT64_MAX / sizeof(wchar_t)) return false;
-  *pBytes = cch * sizeof(wchar_t);
-  return true;
-}
+// The wide forms only scale the numbers. A count whose byte size does not
+// fit 64 bits can describe no real buffer; a capacity that large is taken
+// as unlimited, since the count decides what is copied.
+namespace {
+constexpr u64 kMaxWideUnits = UINT64_MAX / sizeof(wchar_t);
+u64 WideBytes(u64 cch) { return cch > kMaxWideUnits ? UINT64_MAX : cch * sizeof(wchar_t); }
+}  // namespace
 
 OvBool OvWMemCopy(wchar_t* pvDest, u64 cchDest, const wchar_t* pvSrc, u64 cchCount) {
-  u64 dest = 0, count = 0;
-  if (!ScaleWide(cchCount, &count)) {
-    return OvMemCopy(pvDest, 0, pvSrc, 1);  // fails with the usual zeroing and log
+  if (cchCount > kMaxWideUnits) {
+    OV_LOG_FAILED("OvMemCpy", "cchDest < cchCount");
+    return 0;
   }
-  if (!ScaleWide(cchDest, &dest)) dest = UINT64_MAX;
-  return OvMemCopy(pvDest, dest, pvSrc, count);
+  return OvMemCopy(pvDest, WideBytes(cchDest), pvSrc, cchCount * sizeof(wchar_t));
 }
 
 OvBool OvMemMove(void* pvDest, u64 cchDest, const void* pvSrc, u64 cchCount) {
@@ -61,10 +60,11 @@ OvBool OvMemMove(void* pvDest, u64 cchDest, const void* pvSrc, u64 cchCount) {
 }
 
 OvBool OvWMemMove(wchar_t* pvDest, u64 cchDest, const wchar_t* pvSrc, u64 cchCount) {
-  u64 dest = 0, count = 0;
-  if (!ScaleWide(cchCount, &count)) return OvMemMove(pvDest, 0, pvSrc, 1);
-  if (!ScaleWide(cchDest, &dest)) dest = UINT64_MAX;
-  return OvMemMove(pvDest, dest, pvSrc, count);
+  if (cchCount > kMaxWideUnits) {
+    OV_LOG_FAILED("OvMemMove", "NULL == pvDest || NULL == pvSrc || cchDest < cchCount");
+    return 0;
+  }
+  return OvMemMove(pvDest, WideBytes(cchDest), pvSrc, cchCount * sizeof(wchar_t));
 }
 
 u32 OvCopyOutUnits(const void* pSrc, u32 count, void* pDest, u32* pLen, u32 unit) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ovcommon.h"
+#include "support/test_support.h"
 
 namespace ovtest {
 
@@ -109,15 +110,7 @@ inline std::vector<u8> TestMessage(size_t n) {
 }
 inline const char* kPyTestMessage = "def msg(n): return bytes((i * 167 + 13) % 256 for i in range(n))\n";
 
-inline std::string Hex(const std::vector<u8>& v) {
-  static const char* d = "0123456789abcdef";
-  std::string s;
-  for (u8 b : v) {
-    s += d[b >> 4];
-    s += d[b & 15];
-  }
-  return s;
-}
+inline std::string Hex(const std::vector<u8>& v) { return ovtest::HexOf(v); }
 
 inline std::vector<u8> Unhex(const std::string& s) {
   std::vector<u8> v;

@@ -31,13 +31,13 @@ struct Vector {
 };
 
 // Message forms: "text", hex:<bytes>, either one optionally after N*.
-Bytes ParseMessage(const std::string& spec) {
+Bytes ParseMessage(const std::string& text) {
   size_t repeat = 1;
-  std::string body = spec;
-  const size_t star = spec.find('*');
-  if (star != std::string::npos && spec[0] != '"') {
-    repeat = std::stoul(spec.substr(0, star));
-    body = spec.substr(star + 1);
+  std::string body = text;
+  const size_t star = text.find('*');
+  if (star != std::string::npos && text[0] != '"') {
+    repeat = std::stoul(text.substr(0, star));
+    body = text.substr(star + 1);
   }
   Bytes unit;
   if (body.rfind("hex:", 0) == 0) {
@@ -45,7 +45,7 @@ Bytes ParseMessage(const std::string& spec) {
   } else if (body.size() >= 2 && body.front() == '"' && body.back() == '"') {
     unit.assign(body.begin() + 1, body.end() - 1);
   } else {
-    throw std::runtime_error("bad message " + spec);
+    throw std::runtime_error("bad message " + text);
   }
   Bytes msg;
   for (size_t i = 0; i < repeat; i++) msg.insert(msg.end(), unit.begin(), unit.end());

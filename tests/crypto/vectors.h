@@ -59,15 +59,7 @@ inline Bytes Hex(const std::string& s) {
   return out;
 }
 
-inline std::string ToHex(const u8* p, size_t n) {
-  static const char* kDigits = "0123456789abcdef";
-  std::string s;
-  for (size_t i = 0; i < n; ++i) {
-    s += kDigits[p[i] >> 4];
-    s += kDigits[p[i] & 15];
-  }
-  return s;
-}
+inline std::string ToHex(const u8* p, size_t n) { return ovtest::HexOf(p, n); }
 
 inline std::string ToHex(const Bytes& b) { return ToHex(b.data(), b.size()); }
 

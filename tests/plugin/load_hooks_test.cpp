@@ -88,8 +88,7 @@ TEST(LoadHooks, RecordsFromLoadToUnload) {
   EXPECT_EQ(texts.front(), "+++++SO_Load");
   EXPECT_EQ(texts.back(), "+++++SO_Unload");
   const std::vector<std::string> calls(texts.begin() + 1, texts.end() - 1);
-  std::vector<std::string> expected = {"+++++NP_GetMIMEDescription"};
-  EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 1), expected);
+  EXPECT_EQ(calls.front(), "+++++NP_GetMIMEDescription");
   EXPECT_EQ(calls.back(), "+++++NP_Shutdown");
   EXPECT_EQ(calls[2], "-----NP_Initialize");
   EXPECT_EQ(calls[1].rfind("+++++NP_Initialize(browserFuncs=", 0), 0u) << calls[1];
@@ -124,11 +123,11 @@ TEST(LoadHooks, ManyLoadsLeaveNothingBehind) {
   }
   EXPECT_EQ(IpcFiles(), std::vector<std::string>{});
   EXPECT_FALSE(Exists(kMarkerFile));
-  // The process's registry segment went with the last copy.
+  // No registry segment is left, of this process or of the reader tool.
   std::vector<std::string> left;
   if (DIR* d = opendir("/dev/shm")) {
     while (dirent* e = readdir(d)) {
-      if (strncmp(e->d_name, "ov.", 3) == 0) left.push_back(e->d_name);  // any process's
+      if (strncmp(e->d_name, "ov.", 3) == 0) left.push_back(e->d_name);
     }
     closedir(d);
   }

@@ -6,16 +6,7 @@
 
 namespace {
 
-std::string Hex(const void* p, size_t n) {
-  static const char d[] = "0123456789abcdef";
-  std::string s;
-  for (size_t i = 0; i < n; ++i) {
-    const u8 b = static_cast<const u8*>(p)[i];
-    s += d[b >> 4];
-    s += d[b & 15];
-  }
-  return s;
-}
+std::string Hex(const void* p, size_t n) { return ovtest::HexOf(p, n); }
 
 // Python's codecs as the reference: the UTF-8 text goes in as hex so no
 // quoting can change it.

@@ -13,15 +13,7 @@ using ovtest::ReadFile;
 using ovtest::TempDir;
 using ovtest::WriteFile;
 
-std::string Hex(const std::string& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
+std::string Hex(const std::string& bytes) { return ovtest::HexOf(bytes); }
 
 TEST(OvFileCreate, Dispositions) {
   TempDir dir;

@@ -26,15 +26,7 @@ Bytes FromHex(const std::string& hex) {
   return out;
 }
 
-std::string ToHex(const Bytes& b) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string s;
-  for (u8 x : b) {
-    s += kDigits[x >> 4];
-    s += kDigits[x & 15];
-  }
-  return s;
-}
+std::string ToHex(const Bytes& b) { return ovtest::HexOf(b.data(), b.size()); }
 
 Bytes Add(const Bytes& in, u32 mode, u32 block, u32* rc) {
   u32 len = 0;

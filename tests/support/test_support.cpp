@@ -43,6 +43,18 @@ void CaptureLogger::Clear() {
   lines_.clear();
 }
 
+std::string HexOf(const void* p, size_t n) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string s;
+  s.reserve(2 * n);
+  for (size_t i = 0; i < n; ++i) {
+    const u8 b = static_cast<const u8*>(p)[i];
+    s += kDigits[b >> 4];
+    s += kDigits[b & 15];
+  }
+  return s;
+}
+
 std::string HelperPath(const std::string& name) { return std::string(OV_TEST_BIN_DIR) + "/" + name; }
 
 std::string RunCommand(const std::string& command, int* exit_status) {

@@ -39,6 +39,11 @@ class CaptureLogger : public ILogger {
   std::vector<LogLine> lines_;
 };
 
+// Lower-case hexadecimal text of the bytes.
+std::string HexOf(const void* p, size_t n);
+inline std::string HexOf(const std::string& bytes) { return HexOf(bytes.data(), bytes.size()); }
+inline std::string HexOf(const std::vector<u8>& bytes) { return HexOf(bytes.data(), bytes.size()); }
+
 // Path of a helper program built beside the tests.
 std::string HelperPath(const std::string& name);
 

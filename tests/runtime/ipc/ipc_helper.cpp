@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ovcommon.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -29,15 +30,7 @@ u32 Number(std::istringstream& in) {
   return static_cast<u32>(strtoul(v.c_str(), nullptr, 0));
 }
 
-std::string Hex(const std::string& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string s;
-  for (unsigned char c : bytes) {
-    s += digits[c >> 4];
-    s += digits[c & 15];
-  }
-  return s;
-}
+std::string Hex(const std::string& bytes) { return ovtest::HexOf(bytes); }
 
 std::string Code(u32 rc) {
   char buf[16];

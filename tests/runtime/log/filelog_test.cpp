@@ -22,16 +22,7 @@ namespace {
 
 using Bytes = std::vector<u8>;
 
-std::string Hex(const void* p, size_t n) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string s;
-  for (size_t i = 0; i < n; i++) {
-    const u8 b = static_cast<const u8*>(p)[i];
-    s += kDigits[b >> 4];
-    s += kDigits[b & 15];
-  }
-  return s;
-}
+std::string Hex(const void* p, size_t n) { return ovtest::HexOf(p, n); }
 
 Bytes ReadFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
