@@ -33,6 +33,7 @@
 
 // Crypto
 #include "ovcommon/crypto/curve.h"
+#include "ovcommon/crypto/keycontainer.h"
 #include "ovcommon/crypto/digest_core.h"
 #include "ovcommon/crypto/aes.h"
 #include "ovcommon/crypto/des.h"
