@@ -9,7 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 8) return 0;
   DateTime d{};
-  d.year = static_cast<u16>(1900 + ((data[0] | data[1] << 8) % 64000));
+  // Every year the record can hold from 1900 on: 1900 to 65535.
+  d.year = static_cast<u16>(1900 + ((data[0] | data[1] << 8) % (65536 - 1900)));
   d.month = static_cast<u16>(1 + data[2] % 12);
   d.day = static_cast<u16>(1 + data[3] % 28);
   d.weekday = static_cast<u16>(data[4] % 7);

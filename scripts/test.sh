@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds and runs every test: under AddressSanitizer and UndefinedBehavior-
 # Sanitizer, the thread tests under ThreadSanitizer, and the plain release
-# build of the plug-in with the whole suite once more; then the AArch64
+# build of the plug-in with the whole suite once more, the clang fuzz build
+# (seed replays and a short run of every target); then the AArch64
 # cross-build of the plug-in, run under emulation.
 set -e
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,6 +24,11 @@ ctest --test-dir "$ROOT/build/tsan" -j "$JOBS" --output-on-failure --no-tests=ig
 
 build release -DCMAKE_BUILD_TYPE=Release
 ctest --test-dir "$ROOT/build/release" -j "$JOBS" --output-on-failure
+
+# The clang libFuzzer build: its seed replays, then every target for a few
+# seconds, so a target that crashes at once fails here.
+sh "$ROOT/scripts/fuzz.sh" all 5
+ctest --test-dir "$ROOT/build/fuzz" -j "$JOBS" --output-on-failure
 
 "$ROOT/scripts/build-aarch64.sh"
 echo "all tests passed"
