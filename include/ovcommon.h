@@ -21,6 +21,7 @@
 #include "ovcommon/runtime/bytes.h"
 #include "ovcommon/runtime/padding.h"
 #include "ovcommon/runtime/random.h"
+#include "ovcommon/runtime/seal.h"
 #include "ovcommon/runtime/bytearray.h"
 #include "ovcommon/runtime/codepage.h"
 #include "ovcommon/runtime/textscan.h"

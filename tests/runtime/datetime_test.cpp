@@ -37,29 +37,7 @@ std::vector<std::vector<i64>> PythonRows(const std::string& script) {
   return rows;
 }
 
-// Sets the process time zone for the scope of a test.
-class ZoneScope {
- public:
-  explicit ZoneScope(const char* zone) {
-    const char* old = getenv("TZ");
-    hadOld_ = old != nullptr;
-    if (hadOld_) old_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ZoneScope() {
-    if (hadOld_) {
-      setenv("TZ", old_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  bool hadOld_ = false;
-  std::string old_;
-};
+using ovtest::ZoneScope;
 
 TEST(OvTime, KnownValues) {
   TimeValue v = -1;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <unistd.h>
 
@@ -87,6 +88,23 @@ std::string RunPython(const std::string& script, int* exit_status) {
   std::string out = RunCommand(std::string("/usr/bin/python3 ") + path, exit_status);
   unlink(path);
   return out;
+}
+
+ZoneScope::ZoneScope(const char* zone) {
+  const char* old = getenv("TZ");
+  hadOld_ = old != nullptr;
+  if (hadOld_) old_ = old;
+  setenv("TZ", zone, 1);
+  tzset();
+}
+
+ZoneScope::~ZoneScope() {
+  if (hadOld_) {
+    setenv("TZ", old_.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
 }
 
 bool Isolated() {

@@ -53,6 +53,18 @@ std::string RunCommand(const std::string& command, int* exit_status = nullptr);
 // Runs /usr/bin/python3 with the script text; returns its standard output.
 std::string RunPython(const std::string& script, int* exit_status = nullptr);
 
+// Sets the process time zone (TZ, then tzset) for its lifetime; programs
+// started meanwhile inherit it.
+class ZoneScope {
+ public:
+  explicit ZoneScope(const char* zone);
+  ~ZoneScope();
+
+ private:
+  bool hadOld_ = false;
+  std::string old_;
+};
+
 // True when the test runs in its own /dev/shm and IPC namespace.
 bool Isolated();
 
