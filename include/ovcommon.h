@@ -47,5 +47,6 @@
 #include "ovcommon/crypto/digest.h"
 
 // ASN.1 and PKCS
+#include "ovcommon/asn1/textcodec.h"
 
 #endif
