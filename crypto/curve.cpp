@@ -158,6 +158,11 @@ EC_KEY* TinyEccNewKeyForCurve(u32 u4CurveId) {
   return key;
 }
 
+u32 EcCurveIdFromNid(i32 nid) {
+  const int slot = SlotOfNid(nid);
+  return slot < 0 ? 0 : kCached[slot].id;
+}
+
 EC_KEY* TinyEccNewSm2Key() { return TinyEccNewKeyForCurve(OV_CURVE_SM2); }
 
 i32 TinyEccOrderBits(const EC_KEY* pKey) {

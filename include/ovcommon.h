@@ -45,6 +45,8 @@
 #include "ovcommon/crypto/rand.h"
 #include "ovcommon/crypto/mac.h"
 #include "ovcommon/crypto/digest.h"
+#include "ovcommon/crypto/ecc.h"
+#include "ovcommon/crypto/sm2.h"
 
 // ASN.1 and PKCS
 #include "ovcommon/asn1/textcodec.h"

@@ -43,5 +43,7 @@ const char* EcCurveComment(i32 nid);
 // NID of the built-in curve whose parameters equal the group's; 0 when
 // none does, -1 on error.
 i32 EcCurveNidFromParams(const EC_GROUP* pGroup, BN_CTX* pCtx);
+// The curve identifier of a built-in curve's NID; 0 for any other NID.
+u32 EcCurveIdFromNid(i32 nid);
 
 #endif
