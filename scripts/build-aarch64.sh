@@ -1,7 +1,8 @@
 #!/bin/sh
 # Cross-builds the release plug-in, nphost and ovlogread for Linux on AArch64,
 # checks the plug-in's machine and exports, and runs the host and the log
-# reader under user-mode emulation. For Debian 12; safe to run again.
+# reader under user-mode emulation; then builds the arm64 Debian packages
+# into build/aarch64/packages and checks them. For Debian 12; safe to run again.
 set -e
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD="$ROOT/build/aarch64"
@@ -15,7 +16,7 @@ dpkg --print-foreign-architectures | grep -qx arm64 || $SUDO dpkg --add-architec
 # libstdc++6:arm64 is what the emulated programs load at run time; the cross
 # compiler's copy under /usr/aarch64-linux-gnu is only for linking.
 PKGS="cmake make binutils util-linux g++-aarch64-linux-gnu libssl-dev:arm64 liblz4-dev:arm64
-      libstdc++6:arm64 qemu-user-static"
+      libstdc++6:arm64 qemu-user-static dpkg-dev file"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
@@ -74,3 +75,19 @@ grep -Fq "+++++SO_Load" "$OUT.ring" || { cat "$OUT"; fail "ovlogread did not sho
 grep -Fq "+++++SO_Unload" "$OUT.ring" || { cat "$OUT"; fail "ovlogread did not show +++++SO_Unload"; }
 rm -f "$OUT.ring"
 echo "aarch64: nphost and ovlogread ran under emulation: $(grep -c '' "$OUT") lines in $OUT"
+
+# The arm64 packages. Their Depends is written out in the build; it must be
+# what dpkg-shlibdeps computes from the arm64 libraries installed above.
+PKGDIR="$BUILD/packages"
+rm -rf "$PKGDIR"
+cpack -G DEB --config "$BUILD/CPackConfig.cmake" -B "$PKGDIR" >"$BUILD/cpack.log" 2>&1 ||
+  { cat "$BUILD/cpack.log"; fail "cpack failed"; }
+sh "$ROOT/tests/install/check_packages.sh" "$PKGDIR" arm64 "$BUILD"
+SHLIB="$BUILD/shlibdeps"
+rm -rf "$SHLIB" && mkdir -p "$SHLIB/debian" && : >"$SHLIB/debian/control"
+computed=$(cd "$SHLIB" && DEB_HOST_ARCH=arm64 dpkg-shlibdeps -O "$PLUGIN" "$LOGREAD" 2>/dev/null |
+  sed -n 's/^shlibs:Depends=//p')
+written=$(dpkg-deb -f "$PKGDIR"/qen-npapi_*_arm64.deb Depends)
+[ "$computed" = "$written" ] ||
+  fail "the arm64 Depends [$written] is not what dpkg-shlibdeps computes [$computed]: update OV_PACKAGE_CROSS_DEPENDS"
+echo "aarch64: packages in $PKGDIR: $(cd "$PKGDIR" && ls *.deb | tr '\n' ' ')"

@@ -4,7 +4,8 @@
 set -e
 PKGS="build-essential cmake pkg-config libssl-dev openssl liblz4-dev googletest libgtest-dev
       libgmock-dev libbenchmark-dev python3 python3-cryptography python3-pycryptodome
-      python3-lz4 iproute2 util-linux procps clang libclang-rt-dev llvm tzdata"
+      python3-lz4 iproute2 util-linux procps clang libclang-rt-dev llvm tzdata
+      dpkg-dev file"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
