@@ -4,11 +4,14 @@
 // comparison mask OpenSSL's SHA extensions, AVX, AVX2 and SSSE3 paths:
 //   OPENSSL_ia32cap="~0x1000020000000000:0" bench/digest_bench
 // Keccak has no EVP counterpart; SHA-3 of the same rate does the same work.
+// SHA-1 and SHA-256 run on the CPU's instructions where it has them (Ov)
+// and on the portable code (OvPortable).
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
 #include <vector>
 
+#include "crypto/cpu.h"
 #include "ovcommon.h"
 
 namespace {
@@ -22,6 +25,12 @@ void Ov(benchmark::State& state, u32 id) {
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * len);
+}
+
+void OvPortable(benchmark::State& state, u32 id) {
+  ov::SetCpuCryptoPaths(0);
+  Ov(state, id);
+  ov::SetCpuCryptoPaths(ov::kCpuAll);
 }
 
 void Evp(benchmark::State& state, const char* name) {
@@ -53,7 +62,9 @@ void Evp(benchmark::State& state, const char* name) {
 
 OV_DIGEST_BENCH(MD5, OV_HASH_MD5, "MD5");
 OV_DIGEST_BENCH(SHA1, OV_HASH_SHA1, "SHA1");
+BENCHMARK_CAPTURE(OvPortable, SHA1, OV_HASH_SHA1)->Arg(64)->Arg(1024)->Arg(1 << 20);
 OV_DIGEST_BENCH(SHA256, OV_HASH_SHA256, "SHA256");
+BENCHMARK_CAPTURE(OvPortable, SHA256, OV_HASH_SHA256)->Arg(64)->Arg(1024)->Arg(1 << 20);
 OV_DIGEST_BENCH(SHA384, OV_HASH_SHA384, "SHA384");
 OV_DIGEST_BENCH(SHA512, OV_HASH_SHA512, "SHA512");
 OV_DIGEST_BENCH(SM3, OV_HASH_SM3, "SM3");

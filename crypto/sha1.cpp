@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "crypto/digest_common.h"
+#include "crypto/sha_hw.h"
 #include "ovcommon/crypto/digest_core.h"
 
 using namespace ov;
@@ -76,6 +77,7 @@ OvBool Sha1Init(Sha1Context* pCtx) {
 
 void Sha1Block(Sha1Context* pCtx, const void* pvData, u64 u8Blocks) {
   const u8* p = static_cast<const u8*>(pvData);
+  OV_ON_CPU_PATH(ov::kCpuSha1, ov::Sha1CpuBlocks(pCtx->au4State, p, u8Blocks));
   for (; u8Blocks != 0; u8Blocks--, p += 64) Sha1Compress(pCtx->au4State, p);
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "crypto/digest_common.h"
+#include "crypto/sha_hw.h"
 #include "ovcommon/crypto/digest_core.h"
 
 using namespace ov;
@@ -100,6 +101,7 @@ OvBool Sha224Init(Sha256Context* pCtx) {
 
 void Sha256Block(Sha256Context* pCtx, const void* pvData, u64 u8Blocks) {
   const u8* p = static_cast<const u8*>(pvData);
+  OV_ON_CPU_PATH(ov::kCpuSha256, ov::Sha256CpuBlocks(pCtx->au4State, p, u8Blocks));
   for (; u8Blocks != 0; u8Blocks--, p += 64) Sha256Compress(pCtx->au4State, p);
 }
 

@@ -1,16 +1,21 @@
 // Table-driven AES: each round is four look-ups and XORs per output word.
+// Where the CPU has AES instructions the same schedules run on them instead
+// (crypto/symm/aes_hw.h).
 #include "ovcommon/crypto/aes.h"
 
 #include <array>
 #include <bit>
 
 #include "crypto/byteorder.h"
+#include "crypto/symm/aes_hw.h"
+#include "crypto/symm/aes_schedule.h"
 #include "ovcommon/runtime/log.h"
 #include "ovcommon/runtime/mem.h"
 #include "ovcommon/runtime/result.h"
 
 namespace {
 
+using ov::kCpuAes;
 using ov::LoadBe32;
 using ov::StoreBe32;
 
@@ -87,30 +92,19 @@ bool RoundsForBits(u32 bits, u32* rounds) {
   }
 }
 
+u32 SubWord(u32 w) {
+  return (u32{kT.sbox[B0(w)]} << 24) | (u32{kT.sbox[B1(w)]} << 16) | (u32{kT.sbox[B2(w)]} << 8) |
+         kT.sbox[B3(w)];
+}
+
 void ExpandEncrypt(const u8* key, u32 rounds, AesKey* ks) {
-  static constexpr u8 kRcon[10] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0x1b, 0x36};
-  const u32 nk = rounds - 6;
-  const u32 total = 4 * (rounds + 1);
-  u32* w = ks->rk;
-  for (u32 i = 0; i < nk; ++i) w[i] = LoadBe32(key + 4 * i);
-  for (u32 i = nk; i < total; ++i) {
-    u32 t = w[i - 1];
-    if (i % nk == 0) {
-      t = (u32{kT.sbox[B1(t)]} << 24) | (u32{kT.sbox[B2(t)]} << 16) |
-          (u32{kT.sbox[B3(t)]} << 8) | kT.sbox[B0(t)];
-      t ^= u32{kRcon[i / nk - 1]} << 24;
-    } else if (nk == 8 && i % nk == 4) {
-      t = (u32{kT.sbox[B0(t)]} << 24) | (u32{kT.sbox[B1(t)]} << 16) |
-          (u32{kT.sbox[B2(t)]} << 8) | kT.sbox[B3(t)];
-    }
-    w[i] = w[i - nk] ^ t;
-  }
-  for (u32 i = total; i < 60; ++i) w[i] = 0;
-  ks->rounds = rounds;
+  OV_ON_CPU_PATH(kCpuAes, ov::AesCpuExpandKey(key, rounds, ks));
+  ov::AesExpandWords<SubWord>(key, rounds, ks);
 }
 
 // Equivalent inverse cipher: round keys reversed, InvMixColumns on the inner ones.
 void InvertSchedule(AesKey* ks) {
+  OV_ON_CPU_PATH(kCpuAes, ov::AesCpuInvertKey(ks));
   u32* w = ks->rk;
   const u32 rounds = ks->rounds;
   for (u32 i = 0, j = 4 * rounds; i < j; i += 4, j -= 4) {
@@ -203,14 +197,17 @@ inline State Xor(const State& a, const State& b) {
 }
 
 void EcbEncrypt(const AesKey& ks, const u8* in, u32 blocks, u8* out) {
+  OV_ON_CPU_PATH(kCpuAes, ov::AesCpuEcbEncrypt(ks, in, blocks, out));
   for (; blocks != 0; --blocks, in += 16, out += 16) Store(out, EncryptState(Load(in), ks));
 }
 
 void EcbDecrypt(const AesKey& ks, const u8* in, u32 blocks, u8* out) {
+  OV_ON_CPU_PATH(kCpuAes, ov::AesCpuEcbDecrypt(ks, in, blocks, out));
   for (; blocks != 0; --blocks, in += 16, out += 16) Store(out, DecryptState(Load(in), ks));
 }
 
 void CbcEncrypt(const AesKey& ks, const u8* in, u32 blocks, u8* out, u8* chain) {
+  OV_ON_CPU_PATH(kCpuAes, ov::AesCpuCbcEncrypt(ks, in, blocks, out, chain));
   State c = Load(chain);
   for (; blocks != 0; --blocks, in += 16, out += 16) {
     c = EncryptState(Xor(Load(in), c), ks);
@@ -221,6 +218,7 @@ void CbcEncrypt(const AesKey& ks, const u8* in, u32 blocks, u8* out, u8* chain) 
 
 // Each ciphertext block is read before its plaintext is written: works in place.
 void CbcDecrypt(const AesKey& ks, const u8* in, u32 blocks, u8* out, u8* chain) {
+  OV_ON_CPU_PATH(kCpuAes, ov::AesCpuCbcDecrypt(ks, in, blocks, out, chain));
   State c = Load(chain);
   for (; blocks != 0; --blocks, in += 16, out += 16) {
     const State x = Load(in);
@@ -234,18 +232,24 @@ void XorBlock(u8* acc, const u8* in, u32 n) {
   for (u32 i = 0; i < n; ++i) acc[i] ^= in[i];
 }
 
+// The chain over whole blocks from the value in |mac|, which receives the last.
+void CbcChain(const AesKey& ks, const u8* in, u32 blocks, u8* mac) {
+  OV_ON_CPU_PATH(kCpuAes, ov::AesCpuCbcMac(ks, in, blocks, mac));
+  State c = Load(mac);
+  for (u32 i = 0; i < blocks; ++i) c = EncryptState(Xor(Load(in + 16 * i), c), ks);
+  Store(mac, c);
+}
+
 // The CBC-MAC over the whole blocks of |in|; then, when |padTail|, the tail
 // with 0x80 and zeros as one more block (for an empty tail when |padEmpty|).
 void CbcMac(const AesKey& ks, u8* mac, const u8* in, u32 len, bool padTail, bool padEmpty) {
-  State c = Load(mac);
   const u32 whole = len / 16;
-  for (u32 i = 0; i < whole; ++i) c = EncryptState(Xor(Load(in + 16 * i), c), ks);
-  Store(mac, c);
+  CbcChain(ks, in, whole, mac);
   const u32 tail = len % 16;
   if (padTail && (tail != 0 || padEmpty)) {
     XorBlock(mac, in + 16 * whole, tail);
     mac[tail] ^= 0x80;
-    Store(mac, EncryptState(Load(mac), ks));
+    EcbEncrypt(ks, mac, 1, mac);
   }
 }
 
@@ -274,7 +278,7 @@ u32 AesSetKey(const u8* key, AesKey* ks, u32 bits, u32 decrypt) {
 }
 
 void AesCryptBlock(u8* out, const u8* in, const AesKey* ks, u32 decrypt) {
-  Store(out, decrypt != 0 ? DecryptState(Load(in), *ks) : EncryptState(Load(in), *ks));
+  decrypt != 0 ? EcbDecrypt(*ks, in, 1, out) : EcbEncrypt(*ks, in, 1, out);
 }
 
 u32 AesEcbEncrypt(u8* out, const u8* in, u32 len, const u8* key, u32 bits) {

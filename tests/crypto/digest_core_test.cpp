@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "crypto/digest_cases.h"
+#include "crypto/paths.h"
 #include "support/test_support.h"
 
 namespace {
@@ -69,17 +70,19 @@ std::vector<Vector> LoadVectors() {
 }
 
 TEST(DigestCores, PublishedVectors) {
-  const auto vectors = LoadVectors();
-  ASSERT_GE(vectors.size(), 60u);
-  std::set<std::string> covered;
-  for (const auto& v : vectors) {
-    SCOPED_TRACE("digest_vectors.txt line " + std::to_string(v.line));
-    const DigestCore& core = CoreByName(v.alg);
-    EXPECT_EQ(Hex(core.Digest(v.msg)), v.digest);
-    EXPECT_EQ(Hex(core.Digest(v.msg, 7)), v.digest);
-    covered.insert(v.alg);
-  }
-  EXPECT_EQ(covered.size(), DigestCores().size()) << "a core without vectors";
+  ovtest::ForEachCryptoPath([&] {
+    const auto vectors = LoadVectors();
+    ASSERT_GE(vectors.size(), 60u);
+    std::set<std::string> covered;
+    for (const auto& v : vectors) {
+      SCOPED_TRACE("digest_vectors.txt line " + std::to_string(v.line));
+      const DigestCore& core = CoreByName(v.alg);
+      EXPECT_EQ(Hex(core.Digest(v.msg)), v.digest);
+      EXPECT_EQ(Hex(core.Digest(v.msg, 7)), v.digest);
+      covered.insert(v.alg);
+    }
+    EXPECT_EQ(covered.size(), DigestCores().size()) << "a core without vectors";
+  });
 }
 
 // Every length up to 300 and around the first few block boundaries.
@@ -94,21 +97,23 @@ std::vector<size_t> DifferentialLengths(u32 block) {
 std::vector<size_t> Chunkings(u32 block) { return {1, block - 1, block, block + 1}; }
 
 TEST(DigestCores, MatchOpenSslOverLengthsAndChunkings) {
-  for (const auto& core : DigestCores()) {
-    if (core.openssl.empty()) continue;
-    SCOPED_TRACE(core.name);
-    const EVP_MD* md = EVP_get_digestbyname(core.openssl.c_str());
-    ASSERT_NE(md, nullptr);
-    for (size_t len : DifferentialLengths(core.blockLen)) {
-      const Bytes msg = TestMessage(len);
-      Bytes expected(EVP_MAX_MD_SIZE);
-      unsigned int outLen = 0;
-      ASSERT_EQ(EVP_Digest(msg.data(), msg.size(), expected.data(), &outLen, md, nullptr), 1);
-      expected.resize(outLen);
-      for (size_t chunk : Chunkings(core.blockLen))
-        ASSERT_EQ(Hex(core.Digest(msg, chunk)), Hex(expected)) << "length " << len << " chunk " << chunk;
+  ovtest::ForEachCryptoPath([&] {
+    for (const auto& core : DigestCores()) {
+      if (core.openssl.empty()) continue;
+      SCOPED_TRACE(core.name);
+      const EVP_MD* md = EVP_get_digestbyname(core.openssl.c_str());
+      ASSERT_NE(md, nullptr);
+      for (size_t len : DifferentialLengths(core.blockLen)) {
+        const Bytes msg = TestMessage(len);
+        Bytes expected(EVP_MAX_MD_SIZE);
+        unsigned int outLen = 0;
+        ASSERT_EQ(EVP_Digest(msg.data(), msg.size(), expected.data(), &outLen, md, nullptr), 1);
+        expected.resize(outLen);
+        for (size_t chunk : Chunkings(core.blockLen))
+          ASSERT_EQ(Hex(core.Digest(msg, chunk)), Hex(expected)) << "length " << len << " chunk " << chunk;
+      }
     }
-  }
+  });
 }
 
 TEST(DigestCores, KeccakMatchesPycryptodome) {
@@ -139,32 +144,34 @@ TEST(DigestCores, KeccakMatchesPycryptodome) {
 // the exporting one: both finish with the uninterrupted digest, at the
 // variant's own length.
 TEST(DigestCores, ExportImportAtBlockBoundaryResumes) {
-  for (const auto& core : DigestCores()) {
-    SCOPED_TRACE(core.name);
-    const u64 cut = 2 * core.blockLen;
-    const Bytes msg = TestMessage(cut + core.blockLen + 17);
-    const Bytes expected = core.Digest(msg);
+  ovtest::ForEachCryptoPath([&] {
+    for (const auto& core : DigestCores()) {
+      SCOPED_TRACE(core.name);
+      const u64 cut = 2 * core.blockLen;
+      const Bytes msg = TestMessage(cut + core.blockLen + 17);
+      const Bytes expected = core.Digest(msg);
 
-    ovtest::AnyDigestCtx live, fresh;
-    core.init(&live);
-    core.update(&live, msg.data(), cut);
-    Bytes state(core.stateLen + 8, 0xCC);
-    u64 count = 0;
-    core.exportState(&live, state.data(), &count);
-    EXPECT_EQ(count, cut);
-    EXPECT_EQ(state[core.stateLen], 0xCC) << "export wrote past the state";
+      ovtest::AnyDigestCtx live, fresh;
+      core.init(&live);
+      core.update(&live, msg.data(), cut);
+      Bytes state(core.stateLen + 8, 0xCC);
+      u64 count = 0;
+      core.exportState(&live, state.data(), &count);
+      EXPECT_EQ(count, cut);
+      EXPECT_EQ(state[core.stateLen], 0xCC) << "export wrote past the state";
 
-    core.init(&fresh);
-    core.importState(&fresh, state.data(), count);
-    core.importState(&live, state.data(), count);
-    for (auto* ctx : {&fresh, &live}) {
-      core.update(ctx, msg.data() + cut, msg.size() - cut);
-      Bytes out(72, 0xCC);
-      core.final(ctx, out.data());
-      EXPECT_EQ(Hex(Bytes(out.begin(), out.begin() + core.digestLen)), Hex(expected));
-      EXPECT_EQ(Bytes(out.begin() + core.digestLen, out.end()), Bytes(72 - core.digestLen, 0xCC));
+      core.init(&fresh);
+      core.importState(&fresh, state.data(), count);
+      core.importState(&live, state.data(), count);
+      for (auto* ctx : {&fresh, &live}) {
+        core.update(ctx, msg.data() + cut, msg.size() - cut);
+        Bytes out(72, 0xCC);
+        core.final(ctx, out.data());
+        EXPECT_EQ(Hex(Bytes(out.begin(), out.begin() + core.digestLen)), Hex(expected));
+        EXPECT_EQ(Bytes(out.begin() + core.digestLen, out.end()), Bytes(72 - core.digestLen, 0xCC));
+      }
     }
-  }
+  });
 }
 
 // State words in the stored layouts.
@@ -216,61 +223,63 @@ Bytes OpenSslContinue(Ctx ctx, int (*update)(Ctx*, const void*, size_t),
 // Imports at a byte count near 2^29 (2^32 bits) and continues across it:
 // the bit counter carries into its high word.
 TEST(DigestCores, BitCounterCarriesPastTwoToThe32Bits) {
-  const Bytes chain = TestMessage(64);
-  const Bytes tail = TestMessage(64 + 3);
-  for (u64 count : {(1ull << 29) - 64, 1ull << 29}) {
-    SCOPED_TRACE(count);
-    const u32 bitsLo = static_cast<u32>(count << 3), bitsHi = static_cast<u32>(count >> 29);
+  ovtest::ForEachCryptoPath([&] {
+    const Bytes chain = TestMessage(64);
+    const Bytes tail = TestMessage(64 + 3);
+    for (u64 count : {(1ull << 29) - 64, 1ull << 29}) {
+      SCOPED_TRACE(count);
+      const u32 bitsLo = static_cast<u32>(count << 3), bitsHi = static_cast<u32>(count >> 29);
 
-    SHA256_CTX ref256;
-    SHA256_Init(&ref256);
-    for (int i = 0; i < 8; i++) ref256.h[i] = (chain[4 * i] << 24) | (chain[4 * i + 1] << 16) | (chain[4 * i + 2] << 8) | chain[4 * i + 3];
-    ref256.Nl = bitsLo;
-    ref256.Nh = bitsHi;
-    Sha256Context sha256;
-    Sha256Init(&sha256);
-    Sha256ImportState(&sha256, chain.data(), count);
-    Sha256Update(&sha256, tail.data(), tail.size());
-    u8 out[32];
-    Sha256Final(&sha256, out);
-    const std::string expected256 = Hex(OpenSslContinue(ref256, SHA256_Update, SHA256_Final, 32, tail));
-    EXPECT_EQ(Hex(Bytes(out, out + 32)), expected256);
-    // The same through the front end, whose byte counts are 32-bit.
-    DigestContext* ctx = nullptr;
-    ASSERT_EQ(OvHashCreate(&ctx, nullptr, OV_HASH_SHA256), OV_OK);
-    ASSERT_EQ(OvHashImportState(ctx, chain.data(), static_cast<u32>(count)), OV_OK);
-    ASSERT_EQ(OvHashUpdate(ctx, tail.data(), static_cast<u32>(tail.size())), OV_OK);
-    ASSERT_EQ(OvHashFinal(ctx, out), OV_OK);
-    OvHashFree(ctx);
-    EXPECT_EQ(Hex(Bytes(out, out + 32)), expected256);
+      SHA256_CTX ref256;
+      SHA256_Init(&ref256);
+      for (int i = 0; i < 8; i++) ref256.h[i] = (chain[4 * i] << 24) | (chain[4 * i + 1] << 16) | (chain[4 * i + 2] << 8) | chain[4 * i + 3];
+      ref256.Nl = bitsLo;
+      ref256.Nh = bitsHi;
+      Sha256Context sha256;
+      Sha256Init(&sha256);
+      Sha256ImportState(&sha256, chain.data(), count);
+      Sha256Update(&sha256, tail.data(), tail.size());
+      u8 out[32];
+      Sha256Final(&sha256, out);
+      const std::string expected256 = Hex(OpenSslContinue(ref256, SHA256_Update, SHA256_Final, 32, tail));
+      EXPECT_EQ(Hex(Bytes(out, out + 32)), expected256);
+      // The same through the front end, whose byte counts are 32-bit.
+      DigestContext* ctx = nullptr;
+      ASSERT_EQ(OvHashCreate(&ctx, nullptr, OV_HASH_SHA256), OV_OK);
+      ASSERT_EQ(OvHashImportState(ctx, chain.data(), static_cast<u32>(count)), OV_OK);
+      ASSERT_EQ(OvHashUpdate(ctx, tail.data(), static_cast<u32>(tail.size())), OV_OK);
+      ASSERT_EQ(OvHashFinal(ctx, out), OV_OK);
+      OvHashFree(ctx);
+      EXPECT_EQ(Hex(Bytes(out, out + 32)), expected256);
 
-    MD5_CTX refMd5;
-    MD5_Init(&refMd5);
-    MD5_LONG* words[4] = {&refMd5.A, &refMd5.B, &refMd5.C, &refMd5.D};
-    for (int i = 0; i < 4; i++)
-      *words[i] = chain[4 * i] | (chain[4 * i + 1] << 8) | (chain[4 * i + 2] << 16) | (u32(chain[4 * i + 3]) << 24);
-    refMd5.Nl = bitsLo;
-    refMd5.Nh = bitsHi;
-    Md5Context md5;
-    Md5Init(&md5);
-    Md5ImportState(&md5, chain.data(), count);
-    Md5Update(&md5, tail.data(), tail.size());
-    Md5Final(&md5, out);
-    EXPECT_EQ(Hex(Bytes(out, out + 16)), Hex(OpenSslContinue(refMd5, MD5_Update, MD5_Final, 16, tail)));
-  }
+      MD5_CTX refMd5;
+      MD5_Init(&refMd5);
+      MD5_LONG* words[4] = {&refMd5.A, &refMd5.B, &refMd5.C, &refMd5.D};
+      for (int i = 0; i < 4; i++)
+        *words[i] = chain[4 * i] | (chain[4 * i + 1] << 8) | (chain[4 * i + 2] << 16) | (u32(chain[4 * i + 3]) << 24);
+      refMd5.Nl = bitsLo;
+      refMd5.Nh = bitsHi;
+      Md5Context md5;
+      Md5Init(&md5);
+      Md5ImportState(&md5, chain.data(), count);
+      Md5Update(&md5, tail.data(), tail.size());
+      Md5Final(&md5, out);
+      EXPECT_EQ(Hex(Bytes(out, out + 16)), Hex(OpenSslContinue(refMd5, MD5_Update, MD5_Final, 16, tail)));
+    }
 
-  // Import replaces both counter words, whatever they held.
-  Sha1Context sha1;
-  Sha1Init(&sha1);
-  sha1.u4CountLo = 0x12345678;
-  sha1.u4CountHi = 7;
-  Sha1ImportState(&sha1, chain.data(), 1ull << 29);
-  EXPECT_EQ(sha1.u4CountHi, 1u);
-  EXPECT_EQ(sha1.u4CountLo, 0u);
-  u64 n = 0;
-  u8 state[20];
-  Sha1ExportState(&sha1, state, &n);
-  EXPECT_EQ(n, 1u << 29);
+    // Import replaces both counter words, whatever they held.
+    Sha1Context sha1;
+    Sha1Init(&sha1);
+    sha1.u4CountLo = 0x12345678;
+    sha1.u4CountHi = 7;
+    Sha1ImportState(&sha1, chain.data(), 1ull << 29);
+    EXPECT_EQ(sha1.u4CountHi, 1u);
+    EXPECT_EQ(sha1.u4CountLo, 0u);
+    u64 n = 0;
+    u8 state[20];
+    Sha1ExportState(&sha1, state, &n);
+    EXPECT_EQ(n, 1u << 29);
+  });
 }
 
 TEST(DigestCores, Sha512CounterIs128Bits) {
@@ -427,20 +436,22 @@ TEST(DigestCores, Sm3LengthPassesFourGiB) {
 
 // Whole blocks are taken from any alignment.
 TEST(DigestCores, UnalignedInput) {
-  const Bytes msg = TestMessage(1000);
-  for (const auto& core : DigestCores()) {
-    const Bytes expected = core.Digest(msg);
-    for (size_t shift = 1; shift < 8; shift++) {
-      Bytes buf(msg.size() + shift);
-      memcpy(buf.data() + shift, msg.data(), msg.size());
-      ovtest::AnyDigestCtx ctx;
-      core.init(&ctx);
-      core.update(&ctx, buf.data() + shift, msg.size());
-      Bytes out(core.digestLen);
-      core.final(&ctx, out.data());
-      EXPECT_EQ(out, expected) << core.name << " shift " << shift;
+  ovtest::ForEachCryptoPath([&] {
+    const Bytes msg = TestMessage(1000);
+    for (const auto& core : DigestCores()) {
+      const Bytes expected = core.Digest(msg);
+      for (size_t shift = 1; shift < 8; shift++) {
+        Bytes buf(msg.size() + shift);
+        memcpy(buf.data() + shift, msg.data(), msg.size());
+        ovtest::AnyDigestCtx ctx;
+        core.init(&ctx);
+        core.update(&ctx, buf.data() + shift, msg.size());
+        Bytes out(core.digestLen);
+        core.final(&ctx, out.data());
+        EXPECT_EQ(out, expected) << core.name << " shift " << shift;
+      }
     }
-  }
+  });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "crypto/paths.h"
 #include "crypto/vectors.h"
 #include "support/test_support.h"
 
@@ -46,15 +47,17 @@ Bytes MacInSteps(u32 id, const Bytes& key, const Bytes& data) {
 }
 
 TEST(OvHmac, Rfc2202Rfc4231Rfc2286AndNistSha3Samples) {
-  const auto recs = ovtest::ReadVectors("hmac.txt");
-  ASSERT_EQ(recs.size(), 41u);
-  for (const auto& r : recs) {
-    SCOPED_TRACE(r.at("name"));
-    const u32 id = static_cast<u32>(std::stoul(r.at("id"), nullptr, 16));
-    const Bytes key = Hex(r.at("key")), data = Hex(r.at("data")), mac = Hex(r.at("mac"));
-    EXPECT_EQ(Mac(id, key, data), mac);
-    EXPECT_EQ(MacInSteps(id, key, data), mac);
-  }
+  ovtest::ForEachCryptoPath([&] {
+    const auto recs = ovtest::ReadVectors("hmac.txt");
+    ASSERT_EQ(recs.size(), 41u);
+    for (const auto& r : recs) {
+      SCOPED_TRACE(r.at("name"));
+      const u32 id = static_cast<u32>(std::stoul(r.at("id"), nullptr, 16));
+      const Bytes key = Hex(r.at("key")), data = Hex(r.at("data")), mac = Hex(r.at("mac"));
+      EXPECT_EQ(Mac(id, key, data), mac);
+      EXPECT_EQ(MacInSteps(id, key, data), mac);
+    }
+  });
 }
 
 // "-" stands for an empty field.
@@ -92,30 +95,32 @@ std::string HexField(const Bytes& b) { return b.empty() ? "-" : ovtest::ToHex(b)
 // Keys of every length class around the block (the rate for SHA-3 and
 // Keccak), the empty message through the stepwise form, every digest id.
 TEST(OvHmac, EveryDigestIdMatchesPython) {
-  const u32 ids[] = {0x80000001, 0x80000002, 0x80000003, 0x80000004, 0x80000005, 0x80000006,
-                     0x80000107, 0x80000108, 0x80000008, 0x80000009, 0x8000000A, 0x8000000B,
-                     0x8000000C, 0x8000000D, 0x8000000E, 0x8000000F, 0x80000010};
-  ovtest::Random rnd;
-  std::ostringstream cases;
-  std::vector<std::string> ours;
-  for (u32 id : ids) {
-    u32 block = 0, digest = 0;
-    ASSERT_EQ(OvHashGetSizesById(id, &block, nullptr, &digest), OV_OK);
-    const u32 keyLens[] = {0, 1, block - 1, block, block + 1, 2 * block + 3};
-    for (u32 keyLen : keyLens) {
-      const Bytes key = rnd.Next(keyLen);
-      const Bytes msg = rnd.Next(1 + rnd.Below(3 * block));
-      const Bytes one = Mac(id, key, msg);
-      EXPECT_EQ(one.size(), digest);
-      EXPECT_EQ(MacInSteps(id, key, msg), one);
-      ours.push_back(ovtest::ToHex(one));
-      cases << id << ' ' << HexField(key) << ' ' << HexField(msg) << '\n';
+  ovtest::ForEachCryptoPath([&] {
+    const u32 ids[] = {0x80000001, 0x80000002, 0x80000003, 0x80000004, 0x80000005, 0x80000006,
+                       0x80000107, 0x80000108, 0x80000008, 0x80000009, 0x8000000A, 0x8000000B,
+                       0x8000000C, 0x8000000D, 0x8000000E, 0x8000000F, 0x80000010};
+    ovtest::Random rnd;
+    std::ostringstream cases;
+    std::vector<std::string> ours;
+    for (u32 id : ids) {
+      u32 block = 0, digest = 0;
+      ASSERT_EQ(OvHashGetSizesById(id, &block, nullptr, &digest), OV_OK);
+      const u32 keyLens[] = {0, 1, block - 1, block, block + 1, 2 * block + 3};
+      for (u32 keyLen : keyLens) {
+        const Bytes key = rnd.Next(keyLen);
+        const Bytes msg = rnd.Next(1 + rnd.Below(3 * block));
+        const Bytes one = Mac(id, key, msg);
+        EXPECT_EQ(one.size(), digest);
+        EXPECT_EQ(MacInSteps(id, key, msg), one);
+        ours.push_back(ovtest::ToHex(one));
+        cases << id << ' ' << HexField(key) << ' ' << HexField(msg) << '\n';
+      }
+      const Bytes key = rnd.Next(5);
+      ours.push_back(ovtest::ToHex(MacInSteps(id, key, Bytes())));
+      cases << id << ' ' << HexField(key) << " -\n";
     }
-    const Bytes key = rnd.Next(5);
-    ours.push_back(ovtest::ToHex(MacInSteps(id, key, Bytes())));
-    cases << id << ' ' << HexField(key) << " -\n";
-  }
-  ovtest::ExpectOracleAgrees(cases.str(), ours, kHmacOracle);
+    ovtest::ExpectOracleAgrees(cases.str(), ours, kHmacOracle);
+  });
 }
 
 TEST(OvHmac, OutputSizesAndTheirTwoCodes) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "crypto/paths.h"
 #include "crypto/vectors.h"
 #include "support/test_support.h"
 
@@ -49,75 +50,79 @@ for line in CASES.strip().split("\n"):
 )PY";
 
 TEST(SymmDifferential, EveryIdModeAndDirectionMatchesPython) {
-  const u32 ids[] = {1, 2, 4, 8, 16, 32, 1024, 2048, 8192, 16384, 32768};
-  ovtest::Random rnd;
-  std::vector<Case> cases;
-  for (int round = 0; round < 3; ++round) {
-    for (u32 id : ids) {
-      u32 block = 0, keyLen = 0;
-      ASSERT_EQ(OvSymmGetInfo(id, &block, &keyLen), OV_OK);
-      for (u32 cbc = 0; cbc < 2; ++cbc) {
-        for (u32 decrypt = 0; decrypt < 2; ++decrypt) {
-          for (bool inPlace : {false, true}) {
-            Case c{id, cbc, decrypt, inPlace, rnd.Next(keyLen), {}, {}, {}};
-            // RC4 takes no IV; the others get one in CBC.
-            if (cbc && id != OV_SYMM_RC4) c.iv = rnd.Next(block);
-            const u32 blocks = 1 + rnd.Below(40);
-            c.in = rnd.Next(block == 1 ? blocks * 13 : blocks * block);
-            cases.push_back(c);
+  ovtest::ForEachCryptoPath([&] {
+    const u32 ids[] = {1, 2, 4, 8, 16, 32, 1024, 2048, 8192, 16384, 32768};
+    ovtest::Random rnd;
+    std::vector<Case> cases;
+    for (int round = 0; round < 3; ++round) {
+      for (u32 id : ids) {
+        u32 block = 0, keyLen = 0;
+        ASSERT_EQ(OvSymmGetInfo(id, &block, &keyLen), OV_OK);
+        for (u32 cbc = 0; cbc < 2; ++cbc) {
+          for (u32 decrypt = 0; decrypt < 2; ++decrypt) {
+            for (bool inPlace : {false, true}) {
+              Case c{id, cbc, decrypt, inPlace, rnd.Next(keyLen), {}, {}, {}};
+              // RC4 takes no IV; the others get one in CBC.
+              if (cbc && id != OV_SYMM_RC4) c.iv = rnd.Next(block);
+              const u32 blocks = 1 + rnd.Below(40);
+              c.in = rnd.Next(block == 1 ? blocks * 13 : blocks * block);
+              cases.push_back(c);
+            }
           }
         }
       }
     }
-  }
-  for (Case& c : cases) {
-    const Bytes ivBefore = c.iv;
-    const u8* iv = c.iv.empty() ? nullptr : c.iv.data();
-    u32 len = static_cast<u32>(c.in.size());
-    if (c.inPlace) {
-      c.out = c.in;
-      ASSERT_EQ(OvSymmCrypt(c.id, c.cbc, c.decrypt, c.key.data(), iv, c.out.data(), len,
-                            c.out.data(), &len),
-                OV_OK);
-    } else {
-      c.out.assign(c.in.size() + 7, 0xee);  // room to spare
-      len = static_cast<u32>(c.out.size());
-      ASSERT_EQ(OvSymmCrypt(c.id, c.cbc, c.decrypt, c.key.data(), iv, c.in.data(),
-                            static_cast<u32>(c.in.size()), c.out.data(), &len),
-                OV_OK);
-      EXPECT_EQ(Bytes(c.out.end() - 7, c.out.end()), Bytes(7, 0xee)) << "wrote past the data";
-      c.out.resize(c.in.size());
+    for (Case& c : cases) {
+      const Bytes ivBefore = c.iv;
+      const u8* iv = c.iv.empty() ? nullptr : c.iv.data();
+      u32 len = static_cast<u32>(c.in.size());
+      if (c.inPlace) {
+        c.out = c.in;
+        ASSERT_EQ(OvSymmCrypt(c.id, c.cbc, c.decrypt, c.key.data(), iv, c.out.data(), len,
+                              c.out.data(), &len),
+                  OV_OK);
+      } else {
+        c.out.assign(c.in.size() + 7, 0xee);  // room to spare
+        len = static_cast<u32>(c.out.size());
+        ASSERT_EQ(OvSymmCrypt(c.id, c.cbc, c.decrypt, c.key.data(), iv, c.in.data(),
+                              static_cast<u32>(c.in.size()), c.out.data(), &len),
+                  OV_OK);
+        EXPECT_EQ(Bytes(c.out.end() - 7, c.out.end()), Bytes(7, 0xee)) << "wrote past the data";
+        c.out.resize(c.in.size());
+      }
+      EXPECT_EQ(len, c.in.size());
+      EXPECT_EQ(c.iv, ivBefore) << "the caller's IV changed";
     }
-    EXPECT_EQ(len, c.in.size());
-    EXPECT_EQ(c.iv, ivBefore) << "the caller's IV changed";
-  }
-  std::ostringstream lines;
-  std::vector<std::string> ours;
-  for (const Case& c : cases) {
-    const Bytes iv = c.iv.empty() && c.cbc ? Bytes(16, 0) : c.iv;
-    lines << c.id << ' ' << c.cbc << ' ' << c.decrypt << ' ' << ToHex(c.key) << ' '
-          << (iv.empty() ? "00" : ToHex(iv)) << ' ' << ToHex(c.in) << " in-place=" << c.inPlace
-          << '\n';
-    ours.push_back(ToHex(c.out));
-  }
-  ovtest::ExpectOracleAgrees(lines.str(), ours, kOracle);
+    std::ostringstream lines;
+    std::vector<std::string> ours;
+    for (const Case& c : cases) {
+      const Bytes iv = c.iv.empty() && c.cbc ? Bytes(16, 0) : c.iv;
+      lines << c.id << ' ' << c.cbc << ' ' << c.decrypt << ' ' << ToHex(c.key) << ' '
+            << (iv.empty() ? "00" : ToHex(iv)) << ' ' << ToHex(c.in) << " in-place=" << c.inPlace
+            << '\n';
+      ours.push_back(ToHex(c.out));
+    }
+    ovtest::ExpectOracleAgrees(lines.str(), ours, kOracle);
+  });
 }
 
 // CBC with no IV is CBC with a zero IV, for every block cipher.
 TEST(SymmDifferential, NullIvIsTheZeroIv) {
-  const u32 ids[] = {1, 2, 4, 8, 16, 32, 1024, 8192, 16384, 32768};
-  u8 key[32], data[48], zero[16] = {};
-  for (int i = 0; i < 32; ++i) key[i] = static_cast<u8>(i * 3);
-  for (int i = 0; i < 48; ++i) data[i] = static_cast<u8>(i * 5);
-  for (u32 id : ids) {
-    for (u32 decrypt = 0; decrypt < 2; ++decrypt) {
-      u8 a[48], b[48];
-      u32 la = 48, lb = 48;
-      ASSERT_EQ(OvSymmCrypt(id, 1, decrypt, key, nullptr, data, 48, a, &la), OV_OK);
-      ASSERT_EQ(OvSymmCrypt(id, 1, decrypt, key, zero, data, 48, b, &lb), OV_OK);
-      EXPECT_EQ(memcmp(a, b, 48), 0) << id;
+  ovtest::ForEachCryptoPath([&] {
+    const u32 ids[] = {1, 2, 4, 8, 16, 32, 1024, 8192, 16384, 32768};
+    u8 key[32], data[48], zero[16] = {};
+    for (int i = 0; i < 32; ++i) key[i] = static_cast<u8>(i * 3);
+    for (int i = 0; i < 48; ++i) data[i] = static_cast<u8>(i * 5);
+    for (u32 id : ids) {
+      for (u32 decrypt = 0; decrypt < 2; ++decrypt) {
+        u8 a[48], b[48];
+        u32 la = 48, lb = 48;
+        ASSERT_EQ(OvSymmCrypt(id, 1, decrypt, key, nullptr, data, 48, a, &la), OV_OK);
+        ASSERT_EQ(OvSymmCrypt(id, 1, decrypt, key, zero, data, 48, b, &lb), OV_OK);
+        EXPECT_EQ(memcmp(a, b, 48), 0) << id;
+      }
     }
-  }
+  });
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "crypto/paths.h"
 #include "crypto/vectors.h"
 #include "support/test_support.h"
 
@@ -40,9 +41,11 @@ void CheckRecord(u32 id, const Record& r) {
 }
 
 TEST(SymmVectors, AesFips197AndSp80038a) {
-  const auto recs = ReadVectors("aes.txt");
-  ASSERT_EQ(recs.size(), 6u);
-  for (const Record& r : recs) CheckRecord(static_cast<u32>(std::stoul(r.at("id"))), r);
+  ovtest::ForEachCryptoPath([&] {
+    const auto recs = ReadVectors("aes.txt");
+    ASSERT_EQ(recs.size(), 6u);
+    for (const Record& r : recs) CheckRecord(static_cast<u32>(std::stoul(r.at("id"))), r);
+  });
 }
 
 TEST(SymmVectors, DesFips81AndTripleDes) {
@@ -161,35 +164,37 @@ Bytes ReferenceCbcMac(const Bytes& key, Bytes msg, bool padAligned, bool padTail
 }
 
 TEST(AesMac, ModesPadAsDocumented) {
-  const Bytes key = Hex("2b7e151628aed2a6abf7158809cf4f3c000102030405060708090a0b0c0d0e0f");
-  for (u32 keyLen : {16u, 24u, 32u}) {
-    const Bytes k(key.begin(), key.begin() + keyLen);
-    for (u32 n : {0u, 1u, 15u, 16u, 17u, 33u, 48u}) {
-      SCOPED_TRACE(testing::Message() << "key " << keyLen << " length " << n);
-      Bytes msg(n);
-      for (u32 i = 0; i < n; ++i) msg[i] = static_cast<u8>(i * 7 + 1);
-      u8 mac[16] = {};
-      ASSERT_EQ(AesCbcMac(mac, msg.data(), n, k.data(), 1, keyLen * 8), OV_OK);
-      EXPECT_EQ(Bytes(mac, mac + 16), ReferenceCbcMac(k, msg, true, true));
-      memset(mac, 0, 16);
-      ASSERT_EQ(AesCbcMac(mac, msg.data(), n, k.data(), 0, keyLen * 8), OV_OK);
-      EXPECT_EQ(Bytes(mac, mac + 16), ReferenceCbcMac(k, msg, false, false));
-      memset(mac, 0, 16);
-      ASSERT_EQ(AesMac(mac, msg.data(), n, k.data(), keyLen * 8, 0), OV_OK);
-      EXPECT_EQ(Bytes(mac, mac + 16), ReferenceCbcMac(k, msg, true, true));
-      memset(mac, 0, 16);
-      ASSERT_EQ(AesMac(mac, msg.data(), n, k.data(), keyLen * 8, 1), OV_OK);
-      EXPECT_EQ(Bytes(mac, mac + 16), ReferenceCbcMac(k, msg, false, true));
-      memset(mac, 0x5a, 16);
-      const u32 rc = AesMac(mac, msg.data(), n, k.data(), keyLen * 8, 2);
-      if (n % 16 != 0) {
-        EXPECT_EQ(rc, 0xFFFFFFFFu);
-        EXPECT_EQ(Bytes(mac, mac + 16), Bytes(16, 0x5a));
-      } else {
-        EXPECT_EQ(rc, OV_OK);
+  ovtest::ForEachCryptoPath([&] {
+    const Bytes key = Hex("2b7e151628aed2a6abf7158809cf4f3c000102030405060708090a0b0c0d0e0f");
+    for (u32 keyLen : {16u, 24u, 32u}) {
+      const Bytes k(key.begin(), key.begin() + keyLen);
+      for (u32 n : {0u, 1u, 15u, 16u, 17u, 33u, 48u}) {
+        SCOPED_TRACE(testing::Message() << "key " << keyLen << " length " << n);
+        Bytes msg(n);
+        for (u32 i = 0; i < n; ++i) msg[i] = static_cast<u8>(i * 7 + 1);
+        u8 mac[16] = {};
+        ASSERT_EQ(AesCbcMac(mac, msg.data(), n, k.data(), 1, keyLen * 8), OV_OK);
+        EXPECT_EQ(Bytes(mac, mac + 16), ReferenceCbcMac(k, msg, true, true));
+        memset(mac, 0, 16);
+        ASSERT_EQ(AesCbcMac(mac, msg.data(), n, k.data(), 0, keyLen * 8), OV_OK);
+        EXPECT_EQ(Bytes(mac, mac + 16), ReferenceCbcMac(k, msg, false, false));
+        memset(mac, 0, 16);
+        ASSERT_EQ(AesMac(mac, msg.data(), n, k.data(), keyLen * 8, 0), OV_OK);
+        EXPECT_EQ(Bytes(mac, mac + 16), ReferenceCbcMac(k, msg, true, true));
+        memset(mac, 0, 16);
+        ASSERT_EQ(AesMac(mac, msg.data(), n, k.data(), keyLen * 8, 1), OV_OK);
+        EXPECT_EQ(Bytes(mac, mac + 16), ReferenceCbcMac(k, msg, false, true));
+        memset(mac, 0x5a, 16);
+        const u32 rc = AesMac(mac, msg.data(), n, k.data(), keyLen * 8, 2);
+        if (n % 16 != 0) {
+          EXPECT_EQ(rc, 0xFFFFFFFFu);
+          EXPECT_EQ(Bytes(mac, mac + 16), Bytes(16, 0x5a));
+        } else {
+          EXPECT_EQ(rc, OV_OK);
+        }
       }
     }
-  }
+  });
 }
 
 // A key size the schedule does not know would leave it unbuilt.
@@ -205,25 +210,27 @@ TEST(AesMac, RefusesUnknownKeySizes) {
 }
 
 TEST(AesKeySchedule, BlockRoutineMatchesEcbAndChainValueIsWrittenBack) {
-  const Bytes key = Hex("000102030405060708090a0b0c0d0e0f");
-  const Bytes pt = Hex("00112233445566778899aabbccddeeff");
-  AesKey enc, dec;
-  ASSERT_EQ(AesSetKey(key.data(), &enc, 128, 0), OV_OK);
-  ASSERT_EQ(AesSetKey(key.data(), &dec, 128, 1), OV_OK);
-  EXPECT_EQ(enc.rounds, 10u);
-  u8 c[16], p[16];
-  AesCryptBlock(c, pt.data(), &enc, 0);
-  EXPECT_EQ(Bytes(c, c + 16), Hex("69c4e0d86a7b0430d8cdb78070b4c55a"));
-  AesCryptBlock(p, c, &dec, 1);
-  EXPECT_EQ(Bytes(p, p + 16), pt);
-  AesKey untouched;
-  memset(&untouched, 0x77, sizeof untouched);
-  EXPECT_EQ(AesSetEncryptKey(key.data(), 100, &untouched), OV_E_INVALID_PARAM);
-  EXPECT_EQ(untouched.rounds, 0x77777777u);
-  // CBC hands back the last ciphertext block as the next chaining value.
-  u8 chain[16] = {}, two[32] = {}, out[32];
-  ASSERT_EQ(AesCbcEncrypt(out, two, 32, chain, key.data(), 128), OV_OK);
-  EXPECT_EQ(memcmp(chain, out + 16, 16), 0);
+  ovtest::ForEachCryptoPath([&] {
+    const Bytes key = Hex("000102030405060708090a0b0c0d0e0f");
+    const Bytes pt = Hex("00112233445566778899aabbccddeeff");
+    AesKey enc, dec;
+    ASSERT_EQ(AesSetKey(key.data(), &enc, 128, 0), OV_OK);
+    ASSERT_EQ(AesSetKey(key.data(), &dec, 128, 1), OV_OK);
+    EXPECT_EQ(enc.rounds, 10u);
+    u8 c[16], p[16];
+    AesCryptBlock(c, pt.data(), &enc, 0);
+    EXPECT_EQ(Bytes(c, c + 16), Hex("69c4e0d86a7b0430d8cdb78070b4c55a"));
+    AesCryptBlock(p, c, &dec, 1);
+    EXPECT_EQ(Bytes(p, p + 16), pt);
+    AesKey untouched;
+    memset(&untouched, 0x77, sizeof untouched);
+    EXPECT_EQ(AesSetEncryptKey(key.data(), 100, &untouched), OV_E_INVALID_PARAM);
+    EXPECT_EQ(untouched.rounds, 0x77777777u);
+    // CBC hands back the last ciphertext block as the next chaining value.
+    u8 chain[16] = {}, two[32] = {}, out[32];
+    ASSERT_EQ(AesCbcEncrypt(out, two, 32, chain, key.data(), 128), OV_OK);
+    EXPECT_EQ(memcmp(chain, out + 16, 16), 0);
+  });
 }
 
 TEST(DesCores, TripleDesReducesToItsSingleKeyForms) {
