@@ -50,5 +50,6 @@
 
 // ASN.1 and PKCS
 #include "ovcommon/asn1/textcodec.h"
+#include "ovcommon/asn1/pkcs12.h"
 
 #endif

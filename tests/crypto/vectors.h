@@ -26,9 +26,11 @@ inline std::string Trim(const std::string& s) {
   return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
 }
 
-// Records of tests/crypto/data/|file|; an unreadable file gives none.
-inline std::vector<Record> ReadVectors(const std::string& file) {
-  std::ifstream in(std::string(OV_SOURCE_DIR) + "/tests/crypto/data/" + file);
+// Records of |folder|/|file| (the folder below the source tree); an
+// unreadable file gives none.
+inline std::vector<Record> ReadVectors(const std::string& file,
+                                       const std::string& folder = "tests/crypto/data") {
+  std::ifstream in(std::string(OV_SOURCE_DIR) + "/" + folder + "/" + file);
   std::vector<Record> out;
   Record cur;
   std::string line;

@@ -1,0 +1,123 @@
+// PKCS#12 key derivation (RFC 7292 Appendix B).
+#include "ovcommon/asn1/pkcs12.h"
+
+#include <cstring>
+
+#include "asn1/pbkdf_internal.h"
+#include "ovcommon/crypto/digest.h"
+#include "ovcommon/runtime/log.h"
+#include "ovcommon/runtime/mem.h"
+
+namespace {
+
+constexpr u32 kMaxBlock = 128;
+
+// Derivation material on the stack, wiped however the function leaves.
+template <u32 N>
+struct Secret {
+  u8 bytes[N];
+  ~Secret() { OvMemZero(bytes, sizeof bytes); }
+};
+
+// A heap buffer wiped before it is freed.
+struct SecretBuf {
+  u8* p = nullptr;
+  u32 len = 0;
+  ~SecretBuf() {
+    if (p != nullptr) OvMemZero(p, len);
+    OvBufFreeT(&p);
+  }
+};
+
+// |len| bytes of |src| repeated (cycled byte by byte) into dst.
+void Cycle(const u8* src, u32 srcLen, u8* dst, u32 len) {
+  for (u32 i = 0; i < len; i += srcLen) memcpy(dst + i, src, len - i < srcLen ? len - i : srcLen);
+}
+
+u64 RoundUp(u64 len, u32 v) { return (len + v - 1) / v * v; }
+
+}  // namespace
+
+u32 OvP12DeriveKey(const char* password, u32 pwLen, const u8* salt, u32 saltLen, u32 id,
+                   u32 iterations, u32 hashId, u8* out, u32 n) {
+  if ((out == nullptr && n != 0) || (salt == nullptr && saltLen != 0)) {
+    OV_LOG_FAILED("OvP12DeriveKey", "out or salt is NULL");
+    return OV_E_INVALID_PARAM;
+  }
+  if (password != nullptr && pwLen == 0xFFFFFFFF) pwLen = static_cast<u32>(strlen(password));
+  const u64 bmpLen = password != nullptr ? 2 * static_cast<u64>(pwLen) + 2 : 0;
+  if (bmpLen > 0xFFFFFFFF) {
+    OV_LOG_FAILED("OvP12DeriveKey", "the password is too long");
+    return OV_E_LENGTH;
+  }
+
+  u32 v = 0, u = 0;
+  u32 rc = OvHashGetSizesById(hashId, &v, nullptr, &u);
+  if (rc != OV_OK) return rc;
+  if (v == 0 || u == 0 || v > kMaxBlock || u > OV_HASH_MAX_DIGEST) {
+    OV_LOG_FAILED("OvP12DeriveKey", "the digest's sizes are out of range");
+    return OV_E_NOT_SUPPORTED;
+  }
+  const u64 sLen = RoundUp(saltLen, v), pLen = RoundUp(bmpLen, v);
+  if (sLen + pLen > 0xFFFFFFFF) {
+    OV_LOG_FAILED("OvP12DeriveKey", "the salt and password are too long");
+    return OV_E_LENGTH;
+  }
+
+  // Every size is known before anything is allocated.
+  SecretBuf bmp;
+  if (bmpLen != 0) {
+    if (OvBufAllocT(&bmp.p, nullptr, static_cast<u32>(bmpLen)) != OV_OK) {
+      OV_LOG_RESULT(OV_E_FAILED);
+      return OV_E_FAILED;
+    }
+    bmp.len = static_cast<u32>(bmpLen);
+    for (u32 i = 0; i < pwLen; ++i) bmp.p[2 * i + 1] = static_cast<u8>(password[i]);
+  }
+
+  // I = S || P, each its input cycled to a whole number of v-byte blocks.
+  SecretBuf input;
+  const u32 iLen = static_cast<u32>(sLen + pLen);
+  if (iLen != 0) {
+    rc = OvBufAllocT(&input.p, nullptr, iLen);
+    if (rc != OV_OK) {
+      OV_LOG_RESULT(rc);
+      return rc;
+    }
+    input.len = iLen;
+    if (sLen != 0) Cycle(salt, saltLen, input.p, static_cast<u32>(sLen));
+    if (pLen != 0) Cycle(bmp.p, bmp.len, input.p + sLen, static_cast<u32>(pLen));
+  }
+
+  Secret<kMaxBlock> d, b;
+  Secret<OV_HASH_MAX_DIGEST> a;
+  memset(d.bytes, static_cast<u8>(id), v);
+  static const u8 kNothing[1] = {};
+  const u32 count = OvPbeIterations(iterations);
+  for (u32 done = 0; done < n;) {
+    rc = OvHashConcat(hashId, d.bytes, v, iLen != 0 ? input.p : kNothing, iLen, a.bytes);
+    for (u32 i = 1; rc == OV_OK && i < count; ++i) {
+      if (OvHashDigest(hashId, a.bytes, u, a.bytes) != u) rc = OV_E_FAILED;
+    }
+    if (rc != OV_OK) {
+      OV_LOG_RESULT(rc);
+      OvMemZero(out, n);
+      return rc;
+    }
+    const u32 take = n - done < u ? n - done : u;
+    memcpy(out + done, a.bytes, take);
+    done += take;
+    if (done == n) break;
+    // I_j = (I_j + B + 1) mod 2^(8v) for every v-byte block, B = A cycled.
+    Cycle(a.bytes, u, b.bytes, v);
+    for (u32 j = 0; j < iLen; j += v) {
+      u32 carry = 1;
+      for (u32 k = v; k-- > 0;) {
+        carry += input.p[j + k] + b.bytes[k];
+        input.p[j + k] = static_cast<u8>(carry);
+        carry >>= 8;
+      }
+    }
+  }
+  return OV_OK;
+}

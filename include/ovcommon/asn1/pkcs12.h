@@ -1,0 +1,24 @@
+// PKCS#12 key derivation (RFC 7292 Appendix B).
+#ifndef OVCOMMON_ASN1_PKCS12_H
+#define OVCOMMON_ASN1_PKCS12_H
+
+#include "ovcommon/runtime/result.h"
+
+// Derivation identifiers.
+enum : u32 {
+  OV_P12_ID_KEY = 1,
+  OV_P12_ID_IV = 2,
+  OV_P12_ID_MAC = 3,
+};
+
+// Writes n derived bytes to out (n bytes, no size negotiation). The
+// password's bytes b become the BMP string 00 b ... 00 00 (a byte above 0x7F
+// stays 00 b); pwLen 0xFFFFFFFF means NUL-terminated, and a NULL password
+// is the absent one, which adds no bytes (an empty one adds 00 00). salt may
+// be NULL only with saltLen 0. hashId: a digest of block size at most 128
+// and digest size at most 64 bytes, else 0xE0600013. Iterations 0 and 1
+// both give one hash. Sizes past 32 bits: 0xE0600004.
+u32 OvP12DeriveKey(const char* password, u32 pwLen, const u8* salt, u32 saltLen, u32 id,
+                   u32 iterations, u32 hashId, u8* out, u32 n);
+
+#endif
