@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include "ovcommon/runtime/types.h"
+
 namespace ovossl {
 
 struct Free {
@@ -32,6 +34,10 @@ unsigned FieldBytes(const EC_GROUP* group);
 // True when d = 0 mod n (or n cannot be had): a scalar no key may have.
 // Without a context a temporary one is used.
 bool ScalarIsZeroModOrder(const EC_GROUP* group, const BIGNUM* d, BN_CTX* ctx);
+// A new SM2 key holding the public point x || y (64 bytes), or NULL with
+// *rc set: OV_E_INVALID_PARAM when no key can be made, OV_E_FAILED for a
+// point off the curve.
+EC_KEY* Sm2KeyFromPoint(const u8* xy, BN_CTX* ctx, u32* rc);
 
 }  // namespace ovossl
 

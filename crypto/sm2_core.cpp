@@ -13,9 +13,16 @@ namespace {
 
 constexpr u32 kSm2Bytes = 32;
 
-// An SM2 key holding the public point x || y (64 bytes). Sets *rc to
-// OV_E_INVALID_PARAM when no key can be made, OV_E_FAILED for a point off
-// the curve.
+bool HashPadded(DigestContext* hash, const BIGNUM* bn, int width) {
+  std::vector<u8> bytes(static_cast<size_t>(width));
+  return BN_bn2binpad(bn, bytes.data(), width) == width &&
+         OvHashUpdate(hash, bytes.data(), static_cast<u32>(width)) == OV_OK;
+}
+
+}  // namespace
+
+namespace ovossl {
+
 EC_KEY* Sm2KeyFromPoint(const u8* xy, BN_CTX* ctx, u32* rc) {
   ovossl::Key key(TinyEccNewSm2Key());
   if (key == nullptr) {
@@ -33,13 +40,7 @@ EC_KEY* Sm2KeyFromPoint(const u8* xy, BN_CTX* ctx, u32* rc) {
   return key.release();
 }
 
-bool HashPadded(DigestContext* hash, const BIGNUM* bn, int width) {
-  std::vector<u8> bytes(static_cast<size_t>(width));
-  return BN_bn2binpad(bn, bytes.data(), width) == width &&
-         OvHashUpdate(hash, bytes.data(), static_cast<u32>(width)) == OV_OK;
-}
-
-}  // namespace
+}  // namespace ovossl
 
 int Sm2Sign(const u8* pbE, u32 u4ELen, u8* pbOut, u32* pu4OutLen, EC_KEY* pKey) {
   if (pbE == nullptr || u4ELen == 0 || pbOut == nullptr || pu4OutLen == nullptr || pKey == nullptr)
@@ -158,7 +159,7 @@ EC_POINT* Sm2ComputePublic(const EC_GROUP* pGroup, const BIGNUM* pD, BN_CTX* pCt
 u32 TinySm2ComputeZ(const u8* pbId, u32 u4IdLen, const u8* pbXY, u8* pbOut) {
   if (pbXY == nullptr || pbOut == nullptr) return OV_E_INVALID_PARAM;
   u32 rc = OV_OK;
-  ovossl::Key key(Sm2KeyFromPoint(pbXY, nullptr, &rc));
+  ovossl::Key key(ovossl::Sm2KeyFromPoint(pbXY, nullptr, &rc));
   if (key == nullptr) return rc;
   return Sm2ComputeZ(key.get(), pbId, u4IdLen, pbOut) == 1 ? OV_OK : OV_E_FAILED;
 }

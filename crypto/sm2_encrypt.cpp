@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
 #include "crypto/byteorder.h"
+#include "crypto/ossl_ptr.h"
 #include "ovcommon/crypto/curve.h"
 #include "ovcommon/crypto/sm2.h"
 #include "ovcommon/runtime/log.h"
@@ -17,31 +17,11 @@
 
 namespace {
 
-struct BnCtxEnd {
-  void operator()(BN_CTX* c) const {
-    BN_CTX_end(c);
-    BN_CTX_free(c);
-  }
-};
-struct PointFree {
-  void operator()(EC_POINT* p) const { EC_POINT_clear_free(p); }
-};
-struct KeyFree {
-  void operator()(EC_KEY* k) const { EC_KEY_free(k); }
-};
-struct BnFree {
-  void operator()(BIGNUM* b) const { BN_clear_free(b); }
-};
-using CtxPtr = std::unique_ptr<BN_CTX, BnCtxEnd>;
-using PointPtr = std::unique_ptr<EC_POINT, PointFree>;
-using KeyPtr = std::unique_ptr<EC_KEY, KeyFree>;
-using BnPtr = std::unique_ptr<BIGNUM, BnFree>;
-
-// A started BN_CTX, ended and freed with the pointer.
-CtxPtr NewCtx() {
-  BN_CTX* c = BN_CTX_new();
-  if (c != nullptr) BN_CTX_start(c);
-  return CtxPtr(c);
+// A started BN_CTX; freeing it releases every number taken from it.
+ovossl::BnCtx NewCtx() {
+  ovossl::BnCtx c(BN_CTX_new());
+  if (c) BN_CTX_start(c.get());
+  return c;
 }
 
 bool AllZero(const u8* p, u64 n) {
@@ -66,7 +46,7 @@ bool Ephemeral(const EC_GROUP* g, const EC_POINT* pub, BN_CTX* ctx, u8* c1, u8* 
   BIGNUM* k = BN_CTX_get(ctx);
   BIGNUM* x = BN_CTX_get(ctx);
   BIGNUM* y = BN_CTX_get(ctx);
-  PointPtr p1(EC_POINT_new(g)), p2(EC_POINT_new(g));
+  ovossl::Point p1(EC_POINT_new(g)), p2(EC_POINT_new(g));
   const BIGNUM* n = EC_GROUP_get0_order(g);
   if (y == nullptr || !p1 || !p2 || n == nullptr) return false;
   BN_set_flags(k, BN_FLG_CONSTTIME);
@@ -88,23 +68,6 @@ void Sm3Of3(const u8* a, const u8* m, u64 mlen, const u8* b, u8* out) {
   Sm3Update(&h, b, 32);
   Sm3Final(&h, out);
   OvMemZero(&h, sizeof(h));
-}
-
-// An SM2 key holding the public point x||y; NULL with *rc set.
-KeyPtr PublicKey(const u8* xy, u32* rc) {
-  KeyPtr key(TinyEccNewSm2Key());
-  if (!key) {
-    *rc = OV_E_INVALID_PARAM;
-    return key;
-  }
-  u8 oct[65];
-  oct[0] = 0x04;
-  memcpy(oct + 1, xy, 64);
-  if (EC_KEY_oct2key(key.get(), oct, sizeof(oct), nullptr) != 1) {
-    *rc = OV_E_FAILED;
-    key.reset();
-  }
-  return key;
 }
 
 // The order of the SM2 curve as GM/T 0003 publishes it.
@@ -148,7 +111,7 @@ int Sm2Encrypt(EC_KEY* pKey, const u8* pbMsg, u64 u8Len, u8* pbOut, u32* pu4OutL
   OvMemZero(pbOut, *pu4OutLen);
   const EC_GROUP* g = EC_KEY_get0_group(pKey);
   const EC_POINT* pub = EC_KEY_get0_public_key(pKey);
-  CtxPtr ctx = NewCtx();
+  ovossl::BnCtx ctx = NewCtx();
   if (g == nullptr || pub == nullptr || !ctx) return 0;
 
   u8 xy2[64];
@@ -187,10 +150,10 @@ int Sm2Decrypt(EC_KEY* pKey, const u8* pbCipher, u64 u8Len, u8* pbOut, u32* pu4O
 
   const EC_GROUP* g = EC_KEY_get0_group(pKey);
   const BIGNUM* d = EC_KEY_get0_private_key(pKey);
-  CtxPtr ctx = NewCtx();
+  ovossl::BnCtx ctx = NewCtx();
   BIGNUM* x = ctx ? BN_CTX_get(ctx.get()) : nullptr;
   BIGNUM* y = ctx ? BN_CTX_get(ctx.get()) : nullptr;
-  PointPtr c1(g ? EC_POINT_new(g) : nullptr), s(g ? EC_POINT_new(g) : nullptr);
+  ovossl::Point c1(g ? EC_POINT_new(g) : nullptr), s(g ? EC_POINT_new(g) : nullptr);
   u8 xy2[64];
   u8 u[32];
   bool ok = d != nullptr && y != nullptr && c1 && s &&
@@ -227,7 +190,7 @@ u32 TinySm2Encrypt(const u8* pbXY, const u8* pbMsg, u32 u4Len, u8* pbOut, u32* p
     return OV_E_BUFFER_TOO_SMALL;
   }
   u32 rc = OV_OK;
-  KeyPtr key = PublicKey(pbXY, &rc);
+  ovossl::Key key(ovossl::Sm2KeyFromPoint(pbXY, nullptr, &rc));
   if (!key) return rc;
   return Sm2Encrypt(key.get(), pbMsg, u4Len, pbOut, pu4OutLen) == 1 ? OV_OK : OV_E_FAILED;
 }
@@ -247,8 +210,8 @@ u32 TinySm2Decrypt(const u8* pbD, const u8* pbCipher, u32 u4Len, u8* pbOut, u32*
     *pu4OutLen = need;
     return OV_E_BUFFER_TOO_SMALL;
   }
-  KeyPtr key(TinyEccNewSm2Key());
-  BnPtr d(BN_secure_new());
+  ovossl::Key key(TinyEccNewSm2Key());
+  ovossl::Bn d(BN_secure_new());
   if (!key || !d || BN_bin2bn(pbD, 32, d.get()) == nullptr ||
       EC_KEY_set_private_key(key.get(), d.get()) != 1)
     return OV_E_INVALID_PARAM;
@@ -291,8 +254,8 @@ u32 TinySm2EncryptStream(Sm2EncryptState* pState, u32 u4Final, const u8* pbX, co
     u8 xy[64];
     memcpy(xy, pbX, 32);
     memcpy(xy + 32, pbY, 32);
-    KeyPtr key = PublicKey(xy, &rc);
-    CtxPtr ctx = key ? NewCtx() : nullptr;
+    ovossl::Key key(ovossl::Sm2KeyFromPoint(xy, nullptr, &rc));
+    ovossl::BnCtx ctx = key ? NewCtx() : nullptr;
     if (key && !ctx) rc = OV_E_NO_MEMORY;
     u8 c1[64];
     u8 xy2[64];
@@ -370,7 +333,7 @@ u32 TinySm2Kdf(const u8* pbZ, u32 u4ZLen, u32* pu4Counter, u32 u4OutLen, u8* pbO
 u32 TinySm2ExchangeT(const u8* pbD, const u8* pbR, const u8* pbRand, u8* pbT) {
   if (pbD == nullptr || pbR == nullptr || pbRand == nullptr || pbT == nullptr)
     return OV_E_INVALID_PARAM;
-  CtxPtr ctx = NewCtx();
+  ovossl::BnCtx ctx = NewCtx();
   BIGNUM* d = ctx ? BN_CTX_get(ctx.get()) : nullptr;
   BIGNUM* x = ctx ? BN_CTX_get(ctx.get()) : nullptr;
   BIGNUM* r = ctx ? BN_CTX_get(ctx.get()) : nullptr;
