@@ -60,6 +60,53 @@ EVP_PKEY* EvpKey() {
   return key;
 }
 
+void BM_OvSm2SignHash(benchmark::State& state) {
+  u8 r[32], s[32];
+  for (auto _ : state) {
+    if (OvSm2SignHash(kD, kE, r, s) != OV_OK) state.SkipWithError("sign");
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_OvSm2VerifyHash(benchmark::State& state) {
+  u8 r[32], s[32];
+  OvSm2SignHash(kD, kE, r, s);
+  for (auto _ : state) {
+    if (OvSm2VerifyHash(kX, kY, kE, r, s) != OV_OK) state.SkipWithError("verify");
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_EvpSm2Sign(benchmark::State& state) {
+  u8 sig[80];
+  for (auto _ : state) {
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(EvpKey(), nullptr);
+    size_t n = sizeof(sig);
+    if (EVP_PKEY_sign_init(ctx) != 1 || EVP_PKEY_sign(ctx, sig, &n, kE, sizeof(kE)) != 1)
+      state.SkipWithError("EVP sign");
+    EVP_PKEY_CTX_free(ctx);
+    benchmark::DoNotOptimize(sig);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_EvpSm2Verify(benchmark::State& state) {
+  u8 sig[80];
+  size_t len = sizeof(sig);
+  EVP_PKEY_CTX* sctx = EVP_PKEY_CTX_new(EvpKey(), nullptr);
+  EVP_PKEY_sign_init(sctx);
+  EVP_PKEY_sign(sctx, sig, &len, kE, sizeof(kE));
+  EVP_PKEY_CTX_free(sctx);
+  for (auto _ : state) {
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(EvpKey(), nullptr);
+    if (EVP_PKEY_verify_init(ctx) != 1 || EVP_PKEY_verify(ctx, sig, len, kE, sizeof(kE)) != 1)
+      state.SkipWithError("EVP verify");
+    EVP_PKEY_CTX_free(ctx);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 std::vector<u8> OurCiphertext() {
   std::vector<u8> m(kMsgLen, 0x5A), c(kMsgLen + 96);
   u32 n = c.size();
@@ -121,6 +168,10 @@ void BM_EvpSm2Decrypt(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_OvSm2SignHash);
+BENCHMARK(BM_EvpSm2Sign);
+BENCHMARK(BM_OvSm2VerifyHash);
+BENCHMARK(BM_EvpSm2Verify);
 BENCHMARK(BM_OvSm2Encrypt);
 BENCHMARK(BM_EvpSm2Encrypt);
 BENCHMARK(BM_OvSm2Decrypt);

@@ -2,10 +2,14 @@
 // encryption, the user-identity digest, signatures and keys.
 #include <cstring>
 
+#include "ovcommon/crypto/curve.h"
+#include "ovcommon/crypto/digest.h"
+#include "ovcommon/crypto/ecc.h"
 #include "ovcommon/crypto/sm2.h"
 #include "ovcommon/runtime/log.h"
 #include "ovcommon/runtime/mem.h"
 #include "ovcommon/runtime/result.h"
+#include "ovcommon/runtime/strutil.h"
 
 namespace {
 
@@ -129,5 +133,122 @@ u32 OvSm2EncryptStream(const u8* pbX, const u8* pbY, u32 u4Final, Sm2EncryptStat
                        const u8* pbPiece, u32 u4Len, u8* pbOut, u32* pu4OutLen) {
   const u32 rc = TinySm2EncryptStream(pState, u4Final, pbX, pbY, pbPiece, u4Len, pbOut, pu4OutLen);
   if (rc != OV_OK && rc != OV_E_BUFFER_TOO_SMALL) OV_LOG_RESULT(rc);
+  return rc;
+}
+
+namespace {
+
+// The SM2 object the signature and key functions work on; NULL logged.
+EccKey* NewObject() {
+  EccKey* key = TinyEccCreate(OV_CURVE_SM2);
+  if (key == nullptr) OV_LOG_RESULT(OV_E_NO_MEMORY);
+  return key;
+}
+
+u32 Logged(u32 rc) {
+  if (rc != OV_OK) OV_LOG_RESULT(rc);
+  return rc;
+}
+
+bool IsSm2Container(const KeyContainer* pKey) {
+  return pKey->u4Type == OV_KEY_SM2 && pKey->u4Length == OV_SM2_FIELD_BYTES;
+}
+
+}  // namespace
+
+u32 OvSm2ComputeZ(const u8* pbId, u32 u4IdLen, const u8* pbX, const u8* pbY, u8* pbOut) {
+  if (pbX == nullptr || pbY == nullptr || pbOut == nullptr) return OV_E_INVALID_PARAM;
+  if ((pbId == nullptr) != (u4IdLen == 0)) return OV_E_INVALID_PARAM;
+  u8 xy[64];
+  TinyEccJoinHalves(pbX, pbY, 32, xy);
+  return Logged(TinySm2ComputeZ(pbId, u4IdLen, xy, pbOut));
+}
+
+u32 OvSm2ComputeZStr(const char* pszId, const u8* pbX, const u8* pbY, u8* pbOut) {
+  if (pbX == nullptr || pbY == nullptr || pbOut == nullptr) return OV_E_INVALID_PARAM;
+  const u32 len = OvStrLen(pszId);
+  u8 xy[64];
+  TinyEccJoinHalves(pbX, pbY, 32, xy);
+  return Logged(
+      TinySm2ComputeZ(len > 0 ? reinterpret_cast<const u8*>(pszId) : nullptr, len, xy, pbOut));
+}
+
+u32 OvSm2HashWithZ(const KeyContainer* pKey, const u8* pbId, u32 u4IdLen, const u8* pbMsg,
+                   u32 u4Len, u8* pbOut) {
+  if (u4Len == 0 || pbMsg == nullptr || pbOut == nullptr) return 0;
+  u32 rc;
+  if (pKey != nullptr) {
+    if (!IsSm2Container(pKey) || (pbId == nullptr) != (u4IdLen == 0)) return 0;
+    u8 xy[64];
+    TinyEccJoinHalves(pKey->sm2.abX, pKey->sm2.abY, 32, xy);
+    rc = TinySm2HashMessage(xy, pbId, u4IdLen, pbMsg, u4Len, pbOut);
+  } else {
+    rc = TinySm2HashMessage(nullptr, nullptr, 0, pbMsg, u4Len, pbOut);
+  }
+  return Logged(rc) == OV_OK ? 32 : 0;
+}
+
+u32 OvSm2HashMessage(i32 iUseZ, const KeyContainer* pKey, const u8* pbMsg, u32 u4Len, u8* pbOut) {
+  if (u4Len == 0 || pbMsg == nullptr || pbOut == nullptr) return 0;
+  if (iUseZ == 0) return OvHashDigest(OV_HASH_SM3, pbMsg, u4Len, pbOut) == 32 ? 32 : 0;
+  if (pKey == nullptr || !IsSm2Container(pKey)) return 0;
+  u8 xy[64];
+  TinyEccJoinHalves(pKey->sm2.abX, pKey->sm2.abY, 32, xy);
+  return Logged(TinySm2HashMessage(xy, nullptr, 0, pbMsg, u4Len, pbOut)) == OV_OK ? 32 : 0;
+}
+
+u32 OvSm2SignMessage(const u8* pbD, const u8* pbMsg, u32 u4Len, u8* pbOut, u32* pu4SigLen) {
+  if (pbD == nullptr || pbMsg == nullptr || pbOut == nullptr || pu4SigLen == nullptr || u4Len == 0)
+    return OV_E_INVALID_PARAM;
+  EccKey* key = NewObject();
+  if (key == nullptr) return OV_E_NO_MEMORY;
+  u32 rc = Logged(TinyEccSetPrivateKey(key, pbD, 1));
+  if (rc == OV_OK) rc = Logged(TinyEccSignMessage(key, OV_HASH_SM3, pbMsg, u4Len, pbOut));
+  TinyEccFree(&key);
+  if (rc == OV_OK) *pu4SigLen = 64;
+  return rc;
+}
+
+u32 OvSm2SignHash(const u8* pbD, const u8* pbE, u8* pbR, u8* pbS) {
+  if (pbD == nullptr || pbE == nullptr || pbR == nullptr || pbS == nullptr)
+    return OV_E_INVALID_PARAM;
+  u8 sig[64];
+  const u32 rc = Logged(TinyEccSignWithPrivate(OV_CURVE_SM2, pbD, pbE, sig));
+  if (rc == OV_OK) TinyEccSplitHalves(sig, 32, pbR, pbS);
+  return rc;
+}
+
+u32 OvSm2VerifyHash(const u8* pbX, const u8* pbY, const u8* pbE, const u8* pbR, const u8* pbS) {
+  if (pbX == nullptr || pbY == nullptr || pbE == nullptr || pbR == nullptr || pbS == nullptr)
+    return OV_E_INVALID_PARAM;
+  EccKey* key = NewObject();
+  if (key == nullptr) return OV_E_NO_MEMORY;
+  u8 xy[64], rs[64];
+  TinyEccJoinHalves(pbX, pbY, 32, xy);
+  TinyEccJoinHalves(pbR, pbS, 32, rs);
+  const u32 rc = OvEccVerifyHash(key, xy, pbE, rs);
+  TinyEccFree(&key);
+  return rc;
+}
+
+u32 OvSm2GenerateKey(u8* pbD, u8* pbX, u8* pbY) {
+  if (pbD == nullptr || pbX == nullptr || pbY == nullptr) return OV_E_INVALID_PARAM;
+  EccKey* key = NewObject();
+  if (key == nullptr) return OV_E_NO_MEMORY;
+  u8 xy[64];
+  const u32 rc = Logged(TinyEccGenerateKey(key, pbD, xy));
+  if (rc == OV_OK) TinyEccSplitHalves(xy, 32, pbX, pbY);
+  TinyEccFree(&key);
+  return rc;
+}
+
+u32 OvSm2PublicFromPrivate(const u8* pbD, u8* pbX, u8* pbY) {
+  if (pbD == nullptr || pbX == nullptr || pbY == nullptr) return OV_E_INVALID_PARAM;
+  EccKey* key = NewObject();
+  if (key == nullptr) return OV_E_NO_MEMORY;
+  u8 xy[64];
+  const u32 rc = Logged(TinyEccPublicFromPrivate(key, pbD, xy));
+  if (rc == OV_OK) TinyEccSplitHalves(xy, 32, pbX, pbY);
+  TinyEccFree(&key);
   return rc;
 }

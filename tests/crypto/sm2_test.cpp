@@ -785,9 +785,272 @@ TEST_F(Sm2OpensslTest, ZeroKeyStream) {
 }
 
 // ---------------------------------------------------------------------------
+// Identity digest, signatures and keys
+
+const std::string kSignMsg = "message digest";
+const Bytes kZ = Hex("B2E14C5C79C6DF5B85F4FE7ED8DB7A262B9DA7E07CCB0EA9F4747B8CCDA8A4F3");
+const Bytes kE = Hex("F0B43E94BA45ACCAACE692ED534382EB17E6AB5A19CE7B31F4486FDFC0D28640");
+const Bytes kR = Hex("F5A03B0648D2C4630EEAC513E1BB81A15944DA3827D5B74143AC7EACEEE720B3");
+const Bytes kS = Hex("B1B6AA29DF212FD8763182BC0D421CA1BB9038FD1F7F42D4840B69C485BBC1AA");
+
+KeyContainer Sm2Container(const Bytes& x, const Bytes& y) {
+  KeyContainer c{};
+  c.u4Type = OV_KEY_SM2;
+  c.u4Length = 32;
+  memcpy(c.sm2.abX, x.data(), 32);
+  memcpy(c.sm2.abY, y.data(), 32);
+  return c;
+}
+
+// e of M for the public key X, Y and the default identifier.
+Bytes HashWithZ(const Bytes& x, const Bytes& y, const Bytes& m) {
+  const KeyContainer c = Sm2Container(x, y);
+  Bytes e(32);
+  EXPECT_EQ(OvSm2HashWithZ(&c, nullptr, 0, m.data(), m.size(), e.data()), 32u);
+  return e;
+}
+
+// A signature as DER (SEQUENCE of two INTEGERs) and back to r||s.
+Bytes SigToDer(const Bytes& rs) {
+  Bytes body;
+  DerTlv(&body, 0x02, DerUint(rs.data(), 32));
+  DerTlv(&body, 0x02, DerUint(rs.data() + 32, 32));
+  Bytes out;
+  DerTlv(&out, 0x30, body);
+  return out;
+}
+Bytes SigFromDer(const Bytes& der) {
+  DerReader outer{der};
+  Bytes seq, r, s;
+  if (!outer.Read(0x30, &seq)) return {};
+  DerReader in{seq};
+  if (!in.Read(0x02, &r) || !in.Read(0x02, &s) || r.size() > 33 || s.size() > 33) return {};
+  auto pad = [](Bytes v) {
+    if (v.size() == 33) v.erase(v.begin());
+    return Cat({Bytes(32 - v.size(), 0), v});
+  };
+  return Cat({pad(r), pad(s)});
+}
+
+TEST_F(Sm2Test, StandardExampleSignatureAndIdentityDigest) {
+  ScopedRandom k({kK}, true);
+  Bytes x(32), y(32);
+  ASSERT_EQ(OvSm2PublicFromPrivate(kD.data(), x.data(), y.data()), OV_OK);
+  EXPECT_EQ(ToHex(x), ToHex(kXA));
+  EXPECT_EQ(ToHex(y), ToHex(kYA));
+
+  Bytes z(32);
+  ASSERT_EQ(OvSm2ComputeZ(nullptr, 0, kXA.data(), kYA.data(), z.data()), OV_OK);
+  EXPECT_EQ(ToHex(z), ToHex(kZ));
+  for (const char* id : {static_cast<const char*>(nullptr), "", "1234567812345678"}) {
+    z.assign(32, 0);
+    ASSERT_EQ(OvSm2ComputeZStr(id, kXA.data(), kYA.data(), z.data()), OV_OK);
+    EXPECT_EQ(ToHex(z), ToHex(kZ)) << (id ? id : "NULL");
+  }
+  z.assign(32, 0);
+  ASSERT_EQ(OvSm2ComputeZ(reinterpret_cast<const u8*>("1234567812345678"), 16, kXA.data(), kYA.data(),
+                          z.data()),
+            OV_OK);
+  EXPECT_EQ(ToHex(z), ToHex(kZ));
+  ASSERT_EQ(OvSm2ComputeZStr("ALICE123@YAHOO.COM", kXA.data(), kYA.data(), z.data()), OV_OK);
+  EXPECT_NE(ToHex(z), ToHex(kZ));
+
+  const Bytes m = B(kSignMsg);
+  EXPECT_EQ(ToHex(HashWithZ(kXA, kYA, m)), ToHex(kE));
+  const KeyContainer c = Sm2Container(kXA, kYA);
+  Bytes e(32);
+  ASSERT_EQ(OvSm2HashMessage(1, &c, m.data(), m.size(), e.data()), 32u);
+  EXPECT_EQ(ToHex(e), ToHex(kE));
+  ASSERT_EQ(OvSm2HashMessage(0, nullptr, m.data(), m.size(), e.data()), 32u);
+  EXPECT_EQ(ToHex(e), ToHex(Sm3(m)));
+  ASSERT_EQ(OvSm2HashWithZ(nullptr, nullptr, 0, m.data(), m.size(), e.data()), 32u);
+  EXPECT_EQ(ToHex(e), ToHex(Sm3(m)));
+
+  Bytes r(32), s(32);
+  ASSERT_EQ(OvSm2SignHash(kD.data(), kE.data(), r.data(), s.data()), OV_OK);
+  EXPECT_EQ(ToHex(r), ToHex(kR));
+  EXPECT_EQ(ToHex(s), ToHex(kS));
+  EXPECT_EQ(OvSm2VerifyHash(kXA.data(), kYA.data(), kE.data(), kR.data(), kS.data()), OV_OK);
+  Bytes sig(64);
+  u32 n = 0;
+  ASSERT_EQ(OvSm2SignMessage(kD.data(), m.data(), m.size(), sig.data(), &n), OV_OK);
+  EXPECT_EQ(n, 64u);
+  EXPECT_EQ(ToHex(sig), ToHex(Cat({kR, kS})));
+
+  Bytes bad = kS;
+  bad[5] ^= 1;
+  EXPECT_EQ(OvSm2VerifyHash(kXA.data(), kYA.data(), kE.data(), kR.data(), bad.data()), OV_E_BAD_SIGNATURE);
+  bad = kE;
+  bad[0] ^= 1;
+  EXPECT_EQ(OvSm2VerifyHash(kXA.data(), kYA.data(), bad.data(), kR.data(), kS.data()), OV_E_BAD_SIGNATURE);
+}
+
+TEST_F(Sm2Test, IdentityDigestArguments) {
+  u8 z[32];
+  const u8* id = reinterpret_cast<const u8*>("ALICE");
+  EXPECT_EQ(OvSm2ComputeZ(nullptr, 5, kXA.data(), kYA.data(), z), OV_E_INVALID_PARAM);
+  EXPECT_EQ(OvSm2ComputeZ(id, 0, kXA.data(), kYA.data(), z), OV_E_INVALID_PARAM);
+  EXPECT_EQ(OvSm2ComputeZ(id, 5, nullptr, kYA.data(), z), OV_E_INVALID_PARAM);
+  EXPECT_EQ(OvSm2ComputeZ(id, 5, kXA.data(), nullptr, z), OV_E_INVALID_PARAM);
+  EXPECT_EQ(OvSm2ComputeZ(id, 5, kXA.data(), kYA.data(), nullptr), OV_E_INVALID_PARAM);
+  EXPECT_EQ(OvSm2ComputeZStr("", nullptr, kYA.data(), z), OV_E_INVALID_PARAM);
+  EXPECT_EQ(OvSm2ComputeZStr("", kXA.data(), kYA.data(), nullptr), OV_E_INVALID_PARAM);
+
+  const Bytes m = B(kSignMsg);
+  u8 e[32];
+  KeyContainer c = Sm2Container(kXA, kYA);
+  EXPECT_EQ(OvSm2HashWithZ(&c, id, 5, m.data(), m.size(), e), 32u);
+  EXPECT_EQ(OvSm2HashWithZ(&c, id, 0, m.data(), m.size(), e), 0u);
+  EXPECT_EQ(OvSm2HashWithZ(&c, nullptr, 5, m.data(), m.size(), e), 0u);
+  EXPECT_EQ(OvSm2HashWithZ(&c, nullptr, 0, m.data(), 0, e), 0u);
+  EXPECT_EQ(OvSm2HashWithZ(&c, nullptr, 0, nullptr, 5, e), 0u);
+  EXPECT_EQ(OvSm2HashWithZ(&c, nullptr, 0, m.data(), m.size(), nullptr), 0u);
+  EXPECT_EQ(OvSm2HashMessage(1, nullptr, m.data(), m.size(), e), 0u);
+  EXPECT_EQ(OvSm2HashMessage(0, nullptr, m.data(), 0, e), 0u);
+  for (auto [type, length] : {std::pair<u32, u32>{OV_KEY_RSA, 32}, {OV_KEY_SM2, 16}, {OV_CURVE_P256, 32}}) {
+    c.u4Type = type;
+    c.u4Length = length;
+    EXPECT_EQ(OvSm2HashWithZ(&c, nullptr, 0, m.data(), m.size(), e), 0u) << type << " " << length;
+    EXPECT_EQ(OvSm2HashMessage(1, &c, m.data(), m.size(), e), 0u) << type << " " << length;
+  }
+  // A point off the curve.
+  c = Sm2Container(kXA, kXA);
+  EXPECT_EQ(OvSm2HashWithZ(&c, nullptr, 0, m.data(), m.size(), e), 0u);
+  EXPECT_NE(OvSm2ComputeZ(nullptr, 0, kXA.data(), kXA.data(), z), OV_OK);
+}
+
+TEST_F(Sm2Test, SignatureAndKeyArguments) {
+  u8 a[32] = {1}, b[32], c[32], sig[64];
+  u32 n = 0;
+  const u8* m = a;
+  EXPECT_EQ(OvSm2SignMessage(nullptr, m, 5, sig, &n), OV_E_INVALID_PARAM);
+  EXPECT_EQ(OvSm2SignMessage(kD.data(), nullptr, 5, sig, &n), OV_E_INVALID_PARAM);
+  EXPECT_EQ(OvSm2SignMessage(kD.data(), m, 0, sig, &n), OV_E_INVALID_PARAM);
+  EXPECT_EQ(OvSm2SignMessage(kD.data(), m, 5, nullptr, &n), OV_E_INVALID_PARAM);
+  EXPECT_EQ(OvSm2SignMessage(kD.data(), m, 5, sig, nullptr), OV_E_INVALID_PARAM);
+  EXPECT_EQ(OvSm2SignHash(nullptr, a, b, c), OV_E_INVALID_PARAM);
+  EXPECT_EQ(OvSm2SignHash(kD.data(), a, nullptr, c), OV_E_INVALID_PARAM);
+  EXPECT_EQ(OvSm2VerifyHash(kXA.data(), kYA.data(), a, nullptr, c), OV_E_INVALID_PARAM);
+  EXPECT_EQ(OvSm2VerifyHash(kXA.data(), kXA.data(), kE.data(), kR.data(), kS.data()), OV_E_INVALID_PARAM);
+  EXPECT_EQ(OvSm2GenerateKey(a, b, nullptr), OV_E_INVALID_PARAM);
+  EXPECT_EQ(OvSm2PublicFromPrivate(nullptr, b, c), OV_E_INVALID_PARAM);
+  EXPECT_EQ(OvSm2PublicFromPrivate(kD.data(), nullptr, c), OV_E_INVALID_PARAM);
+}
+
+TEST_F(Sm2Test, GeneratedKeysSignAndEncrypt) {
+  Bytes d(32), x(32), y(32), x2(32), y2(32);
+  ASSERT_EQ(OvSm2GenerateKey(d.data(), x.data(), y.data()), OV_OK);
+  ASSERT_EQ(OvSm2PublicFromPrivate(d.data(), x2.data(), y2.data()), OV_OK);
+  EXPECT_EQ(ToHex(Cat({x, y})), ToHex(Cat({x2, y2})));
+  EXPECT_EQ(ToHex(Mul(d)), ToHex(Cat({x, y})));
+
+  const Bytes m = B("the quick brown fox");
+  Bytes sig(64);
+  u32 n = 0;
+  ASSERT_EQ(OvSm2SignMessage(d.data(), m.data(), m.size(), sig.data(), &n), OV_OK);
+  const Bytes e = HashWithZ(x, y, m);
+  EXPECT_EQ(OvSm2VerifyHash(x.data(), y.data(), e.data(), sig.data(), sig.data() + 32), OV_OK);
+  EXPECT_EQ(OvSm2VerifyHash(kXA.data(), kYA.data(), e.data(), sig.data(), sig.data() + 32),
+            OV_E_BAD_SIGNATURE);
+  Bytes ct, back;
+  ASSERT_EQ(EncryptEx(x, y, m, OV_SM2_ORDER_C1C3C2, &ct), OV_OK);
+  ASSERT_EQ(Decrypt(d, ct, 0, &back), OV_OK);
+  EXPECT_EQ(back, m);
+}
+
+// Signs with one side and verifies with the other, for the key in
+// |name|.pem: over the message with Z, and over e directly.
+void SignaturesBothWays(const ovtest::TempDir& dir, const std::string& name, const Bytes& d,
+                        const Bytes& x, const Bytes& y) {
+  const std::string key = dir / (name + ".pem"), pub = dir / (name + "-pub.pem");
+  const Bytes m = B("signed by one, checked by the other");
+  ovtest::WriteFile(dir / "msg", std::string(m.begin(), m.end()));
+  std::string out;
+
+  Bytes sig(64);
+  u32 n = 0;
+  ASSERT_EQ(OvSm2SignMessage(d.data(), m.data(), m.size(), sig.data(), &n), OV_OK);
+  Bytes der = SigToDer(sig);
+  ovtest::WriteFile(dir / "sig.der", std::string(der.begin(), der.end()));
+  EXPECT_EQ(Openssl("dgst -sm3 -verify " + pub + " -sigopt distid:1234567812345678 -signature " +
+                        dir / "sig.der" + " " + dir / "msg",
+                    &out),
+            0)
+      << out;
+
+  ASSERT_EQ(Openssl("dgst -sm3 -sign " + key + " -sigopt distid:1234567812345678 -out " +
+                        dir / "theirs.der" + " " + dir / "msg",
+                    &out),
+            0)
+      << out;
+  std::string theirs = ovtest::ReadFile(dir / "theirs.der");
+  Bytes rs = SigFromDer(Bytes(theirs.begin(), theirs.end()));
+  ASSERT_EQ(rs.size(), 64u);
+  const Bytes e = HashWithZ(x, y, m);
+  EXPECT_EQ(OvSm2VerifyHash(x.data(), y.data(), e.data(), rs.data(), rs.data() + 32), OV_OK);
+
+  // Without distid OpenSSL takes the empty identifier, not the default one.
+  ASSERT_EQ(Openssl("dgst -sm3 -sign " + key + " -out " + dir / "noid.der" + " " + dir / "msg", &out), 0)
+      << out;
+  theirs = ovtest::ReadFile(dir / "noid.der");
+  rs = SigFromDer(Bytes(theirs.begin(), theirs.end()));
+  ASSERT_EQ(rs.size(), 64u);
+  EXPECT_EQ(OvSm2VerifyHash(x.data(), y.data(), e.data(), rs.data(), rs.data() + 32), OV_E_BAD_SIGNATURE);
+
+  // On e directly, no Z.
+  ovtest::WriteFile(dir / "e.bin", std::string(e.begin(), e.end()));
+  Bytes r(32), s(32);
+  ASSERT_EQ(OvSm2SignHash(d.data(), e.data(), r.data(), s.data()), OV_OK);
+  der = SigToDer(Cat({r, s}));
+  ovtest::WriteFile(dir / "esig.der", std::string(der.begin(), der.end()));
+  EXPECT_EQ(Openssl("pkeyutl -verify -pubin -inkey " + pub + " -in " + dir / "e.bin" + " -sigfile " +
+                        dir / "esig.der",
+                    &out),
+            0)
+      << out;
+  ASSERT_EQ(Openssl("pkeyutl -sign -inkey " + key + " -in " + dir / "e.bin" + " -out " + dir / "etheirs.der",
+                    &out),
+            0)
+      << out;
+  theirs = ovtest::ReadFile(dir / "etheirs.der");
+  rs = SigFromDer(Bytes(theirs.begin(), theirs.end()));
+  ASSERT_EQ(rs.size(), 64u);
+  EXPECT_EQ(OvSm2VerifyHash(x.data(), y.data(), e.data(), rs.data(), rs.data() + 32), OV_OK);
+}
+
+TEST_F(Sm2OpensslTest, SignaturesBothWays) {
+  WriteKeyPair(dir_, kD, "key");
+  SignaturesBothWays(dir_, "key", kD, kXA, kYA);
+  Bytes d, x, y;
+  GenerateKey(dir_, "gen", &d, &x, &y);
+  SignaturesBothWays(dir_, "gen", d, x, y);
+}
+
+// ---------------------------------------------------------------------------
 // Key-exchange scalar, on the standard's key-exchange example
 
-TEST(Sm2ExchangeT, StandardExample) {
+// t x (P + x' x R) for points given as x||y, x' taken from R as the
+// key exchange does.
+Bytes Combine(const Bytes& t, const Bytes& p, const Bytes& r) {
+  Bytes xbar(r.begin() + 16, r.begin() + 32);
+  xbar[0] |= 0x80;
+  const Bytes xr = Mul(xbar, r);
+  EC_GROUP* g = EC_GROUP_new_by_curve_name(NID_sm2);
+  EC_POINT* a = EC_POINT_new(g);
+  EC_POINT* b = EC_POINT_new(g);
+  const Bytes pa = Cat({{0x04}, p}), pb = Cat({{0x04}, xr});
+  EXPECT_EQ(EC_POINT_oct2point(g, a, pa.data(), pa.size(), nullptr), 1);
+  EXPECT_EQ(EC_POINT_oct2point(g, b, pb.data(), pb.size(), nullptr), 1);
+  EXPECT_EQ(EC_POINT_add(g, a, a, b, nullptr), 1);
+  Bytes sum(65);
+  EXPECT_EQ(EC_POINT_point2oct(g, a, POINT_CONVERSION_UNCOMPRESSED, sum.data(), sum.size(), nullptr), 65u);
+  EC_POINT_free(a);
+  EC_POINT_free(b);
+  EC_GROUP_free(g);
+  return Mul(t, Bytes(sum.begin() + 1, sum.end()));
+}
+
+TEST_F(Sm2Test, ExchangeScalarOnTheStandardExample) {
   struct Side {
     const char *d, *r, *R, *t;
   };
@@ -803,13 +1066,27 @@ TEST(Sm2ExchangeT, StandardExample) {
        "2FEDAC0494B2FFC4D6853876C79B8F301C6573AD0AA50F39FC87181E1A1B46FE",
        "D0429637F5A6D5D1E6C545235169DF85231163060A654ECBA0F657FD629E8DD9"},
   };
-  for (const Side& s : sides) {
+  Bytes t[2];
+  for (int i = 0; i < 2; ++i) {
+    const Side& s = sides[i];
     const Bytes d = Hex(s.d), r = Hex(s.r), R = Hex(s.R);
     ASSERT_EQ(ToHex(Mul(r)), ToHex(R));
-    Bytes t(32);
-    ASSERT_EQ(TinySm2ExchangeT(d.data(), R.data(), r.data(), t.data()), OV_OK);
-    EXPECT_EQ(ToHex(t), ToHex(Hex(s.t)));
+    t[i].assign(32, 0);
+    ASSERT_EQ(TinySm2ExchangeT(d.data(), R.data(), r.data(), t[i].data()), OV_OK);
+    EXPECT_EQ(ToHex(t[i]), ToHex(Hex(s.t)));
   }
+  // Both sides reach the same point V, and from it the published K
+  // (16 bytes, default identifiers).
+  const Bytes pA = Mul(Hex(sides[0].d)), pB = Mul(Hex(sides[1].d));
+  const Bytes vA = Combine(t[0], pB, Hex(sides[1].R));
+  EXPECT_EQ(ToHex(vA), ToHex(Combine(t[1], pA, Hex(sides[0].R))));
+  Bytes zA(32), zB(32);
+  ASSERT_EQ(OvSm2ComputeZ(nullptr, 0, pA.data(), pA.data() + 32, zA.data()), OV_OK);
+  ASSERT_EQ(OvSm2ComputeZ(nullptr, 0, pB.data(), pB.data() + 32, zB.data()), OV_OK);
+  const Bytes in = Cat({vA, zA, zB});
+  Bytes k(16);
+  ASSERT_EQ(TinySm2Kdf(in.data(), in.size(), nullptr, k.size(), k.data()), OV_OK);
+  EXPECT_EQ(ToHex(k), ToHex(Hex("6C89347354DE2484C60B4AB1FDE4C6E5")));
   u8 b[64] = {};
   EXPECT_EQ(TinySm2ExchangeT(nullptr, b, b, b), OV_E_INVALID_PARAM);
   EXPECT_EQ(TinySm2ExchangeT(b, b, b, nullptr), OV_E_INVALID_PARAM);

@@ -15,6 +15,7 @@
 #include <cstddef>
 
 #include "ovcommon/crypto/digest_core.h"
+#include "ovcommon/crypto/keycontainer.h"
 #include "ovcommon/runtime/result.h"
 
 // The user identifier taken when none is given.
@@ -121,5 +122,29 @@ u32 OvSm2Decrypt(const u8* pbD, const u8* pbCipher, u32 u4Len, u8* pbOut, u32* p
 // TinySm2EncryptStream: output C1||C2||C3.
 u32 OvSm2EncryptStream(const u8* pbX, const u8* pbY, u32 u4Final, Sm2EncryptState* pState,
                        const u8* pbPiece, u32 u4Len, u8* pbOut, u32* pu4OutLen);
+
+// User-identity digest Z of X||Y. OvSm2ComputeZ takes NULL with length 0
+// for the default identifier and refuses one without the other;
+// OvSm2ComputeZStr takes NULL or "" for it.
+u32 OvSm2ComputeZ(const u8* pbId, u32 u4IdLen, const u8* pbX, const u8* pbY, u8* pbOut);
+u32 OvSm2ComputeZStr(const char* pszId, const u8* pbX, const u8* pbY, u8* pbOut);
+// e = SM3(Z || M) with Z of a type-2 container's X||Y (an empty identifier:
+// the default one), or SM3(M) without a container. 32, or 0 on any failure.
+u32 OvSm2HashWithZ(const KeyContainer* pKey, const u8* pbId, u32 u4IdLen, const u8* pbMsg,
+                   u32 u4Len, u8* pbOut);
+// SM3(M), or with iUseZ SM3(Z || M) with the default identifier and the
+// container's X||Y. 32, or 0 on any failure.
+u32 OvSm2HashMessage(i32 iUseZ, const KeyContainer* pKey, const u8* pbMsg, u32 u4Len, u8* pbOut);
+
+// r||s (64 bytes) over SM3(Z || M), Z of d's own public point with the
+// default identifier.
+u32 OvSm2SignMessage(const u8* pbD, const u8* pbMsg, u32 u4Len, u8* pbOut, u32* pu4SigLen);
+// r and s (32 bytes each) over the digest e.
+u32 OvSm2SignHash(const u8* pbD, const u8* pbE, u8* pbR, u8* pbS);
+// 0 valid, OV_E_BAD_SIGNATURE invalid, OV_E_INVALID_PARAM for an unusable
+// public point.
+u32 OvSm2VerifyHash(const u8* pbX, const u8* pbY, const u8* pbE, const u8* pbR, const u8* pbS);
+u32 OvSm2GenerateKey(u8* pbD, u8* pbX, u8* pbY);
+u32 OvSm2PublicFromPrivate(const u8* pbD, u8* pbX, u8* pbY);
 
 #endif
