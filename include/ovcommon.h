@@ -47,6 +47,8 @@
 #include "ovcommon/crypto/digest.h"
 #include "ovcommon/crypto/ecc.h"
 #include "ovcommon/crypto/sm2.h"
+#include "ovcommon/crypto/bignum.h"
+#include "ovcommon/crypto/rsa.h"
 
 // ASN.1 and PKCS
 #include "ovcommon/asn1/textcodec.h"
