@@ -183,7 +183,7 @@ u32 Commit(COvShmCommunication& comm, u64 u8Handle, const void* pvData, u32 u4Da
   const ConnInfo& info = channel->info;
   if (!FitsBlock(info.pShm, u4DataLen)) return OV_E_LENGTH;
 
-  u32 u4Result = OvMutexLock(info.pMutex, OV_WAIT_INFINITE);
+  u32 u4Result = OvMutexLock(info.pMutex, OV_SHARED_LOCK_WAIT_MS);
   if (u4Result != OV_OK) {
     OV_LOG_RESULT(u4Result);
     return u4Result;

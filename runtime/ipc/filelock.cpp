@@ -34,7 +34,9 @@ u32 FileLockRange(int fd, const struct flock* pLock, u32 u4Ms) {
       return OV_E_LOCK;
     }
   }
-  // Polled: one try per millisecond of the time-out, at least one try.
+  // Polled: one try per millisecond of the time-out, at least one try, and
+  // no longer than the time-out by the clock when sleeps run long.
+  const u64 start = OvGetTickCount64();
   for (u32 u4Busy = 0;;) {
     if (fcntl(fd, F_SETLK, &lock) == 0) return OV_OK;
     const int err = errno;
@@ -45,7 +47,7 @@ u32 FileLockRange(int fd, const struct flock* pLock, u32 u4Ms) {
     if (err != EACCES && err != EAGAIN && err != EDEADLK) return OV_E_LOCK;
     ++u4Busy;
     OvSleep(1);
-    if (u4Busy >= u4Ms) break;
+    if (u4Busy >= u4Ms || OvGetTickCount64() - start > u4Ms) break;
   }
   return OV_E_TIMEOUT;
 }
@@ -63,11 +65,16 @@ u32 FileUnlockByte(int fd, u32 u4Byte) {
   return OV_OK;
 }
 
-u32 FileRefGuardLock(int fd) { return FileLockByte(fd, F_WRLCK, OV_FILE_BYTE_GUARD, OV_WAIT_INFINITE); }
+// Any account can hold these bytes of a shared file: the waits are bounded.
+u32 FileRefGuardLock(int fd) {
+  return FileLockByte(fd, F_WRLCK, OV_FILE_BYTE_GUARD, OV_SHARED_LOCK_WAIT_MS);
+}
 
 u32 FileRefGuardUnlock(int fd) { return FileUnlockByte(fd, OV_FILE_BYTE_GUARD); }
 
-u32 FileRefAddUser(int fd) { return FileLockByte(fd, F_RDLCK, OV_FILE_BYTE_USER, OV_WAIT_INFINITE); }
+u32 FileRefAddUser(int fd) {
+  return FileLockByte(fd, F_RDLCK, OV_FILE_BYTE_USER, OV_SHARED_LOCK_WAIT_MS);
+}
 
 int FileRefProbeUsers(int fd) {
   // F_GETLK reports only other processes' locks: our own read lock on

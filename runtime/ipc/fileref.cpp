@@ -38,13 +38,21 @@ bool ZeroFile(int fd, off_t size) {
 
 // Under the guard, removes the file when no other process holds it, then
 // closes the descriptor, which drops all of this process's locks on it.
+// A guard that another account keeps past the bound leaves the file in
+// place (its next user finds it stale), and we let go of it all the same.
 u32 LeaveFile(const char* pszPath, int fd) {
   const u32 rc = FileRefGuardLock(fd);
-  if (rc != OV_OK) return rc;
-  if (FileRefProbeUsers(fd) == 0 && PathIsFile(pszPath, fd)) unlink(pszPath);
+  if (rc != OV_OK) {
+    OV_LOG_RESULT(rc);
+  } else if (FileRefProbeUsers(fd) == 0 && PathIsFile(pszPath, fd)) {
+    unlink(pszPath);
+  }
   close(fd);
   return OV_OK;
 }
+
+int JoinFile(const char* pszPath, u32 u4UsersRequired, u32 u4Reset, u32 u4MinSize, u32* pu4Size,
+             u32* pu4Created, bool* pbGuardBusy);
 
 // Creates the file exclusively, or joins the existing one.
 int CreateOrJoin(const char* pszPath, u32 u4Size, u32 u4Reset, u32* pu4Created) {
@@ -64,8 +72,10 @@ int CreateOrJoin(const char* pszPath, u32 u4Size, u32 u4Reset, u32* pu4Created) 
     }
     if (errno != EEXIST) return -1;
     u32 u4FileSize = 0;
-    const int joined = FileRefJoin(pszPath, 0, u4Reset, u4Size, &u4FileSize, pu4Created);
+    bool guardBusy = false;
+    const int joined = JoinFile(pszPath, 0, u4Reset, u4Size, &u4FileSize, pu4Created, &guardBusy);
     if (joined >= 0) return joined;
+    if (guardBusy) return -1;  // held past the bound: trying again would only wait again
     OvSleep(kRetrySleepMs);  // removed by its last user meanwhile: create it
   }
   return -1;
@@ -161,10 +171,10 @@ std::atomic_ref<u32> Count(FileRefLockState* pState) {
   return std::atomic_ref<u32>(pState->u4Count);
 }
 
-}  // namespace
-
-int FileRefJoin(const char* pszPath, u32 u4UsersRequired, u32 u4Reset, u32 u4MinSize,
-                u32* pu4Size, u32* pu4Created) {
+// FileRefJoin; *pbGuardBusy tells a guard held past the bound from the
+// other failures.
+int JoinFile(const char* pszPath, u32 u4UsersRequired, u32 u4Reset, u32 u4MinSize, u32* pu4Size,
+             u32* pu4Created, bool* pbGuardBusy) {
   if (pszPath == nullptr || pu4Size == nullptr || pu4Created == nullptr) return -1;
   for (u32 attempt = 0; attempt < kOpenAttempts; ++attempt) {
     if (attempt > 0) OvSleep(kRetrySleepMs);
@@ -178,7 +188,9 @@ int FileRefJoin(const char* pszPath, u32 u4UsersRequired, u32 u4Reset, u32 u4Min
       return -1;
     }
     (void)fchmod(fd, 0666);
-    if (FileRefGuardLock(fd) != OV_OK) {
+    const u32 guard = FileRefGuardLock(fd);
+    if (guard != OV_OK) {
+      *pbGuardBusy = guard == OV_E_TIMEOUT;
       close(fd);
       return -1;
     }
@@ -217,7 +229,9 @@ int FileRefJoin(const char* pszPath, u32 u4UsersRequired, u32 u4Reset, u32 u4Min
       }
       st.st_size = u4MinSize;
     }
-    if (FileRefAddUser(fd) != OV_OK) {
+    const u32 user = FileRefAddUser(fd);
+    if (user != OV_OK) {
+      *pbGuardBusy = user == OV_E_TIMEOUT;
       close(fd);
       return -1;
     }
@@ -227,6 +241,14 @@ int FileRefJoin(const char* pszPath, u32 u4UsersRequired, u32 u4Reset, u32 u4Min
     return fd;
   }
   return -1;
+}
+
+}  // namespace
+
+int FileRefJoin(const char* pszPath, u32 u4UsersRequired, u32 u4Reset, u32 u4MinSize,
+                u32* pu4Size, u32* pu4Created) {
+  bool guardBusy = false;
+  return JoinFile(pszPath, u4UsersRequired, u4Reset, u4MinSize, pu4Size, pu4Created, &guardBusy);
 }
 
 FileRefRecord* FileRefOpen(const char* pszPath, u32 u4Size, u32 u4Reset, u32* pu4Created) {

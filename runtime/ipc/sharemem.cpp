@@ -27,7 +27,7 @@ u32 CheckRange(const ShareMemHandle* pHandle, u32 u4Offset, const void* pv, u32 
 // Runs fn under the block's lock; its code is returned, the unlock's is not.
 template <typename Fn>
 static u32 UnderLock(ShareMemHandle* pHandle, Fn fn) {
-  u32 rc = UnixShmLock(pHandle, OV_WAIT_INFINITE);
+  u32 rc = UnixShmLock(pHandle, OV_SHARED_LOCK_WAIT_MS);
   if (rc != OV_OK) {
     OV_LOG_RESULT(rc);
     return rc;

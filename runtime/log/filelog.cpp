@@ -1,10 +1,9 @@
 // COvFileLogger: appends compressed, enciphered frames to the log file and
-// keeps its mapped header, trimming and process table.
+// keeps its header, trimming and process table.
 #include "ovcommon/runtime/filelog.h"
 
 #include <fcntl.h>
 #include <lz4.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #include "ovcommon/crypto/symm.h"
 #include "ovcommon/runtime/bytes.h"
@@ -27,7 +27,6 @@ static_assert(std::endian::native == std::endian::little, "the log file's intege
 namespace {
 
 constexpr u32 kHeaderSize = OV_FILELOG_HEADER_SIZE;
-constexpr u32 kInfinite = 0xFFFFFFFF;
 constexpr u32 kPayloadRoom = OV_FILELOG_FRAME_BUFFER - OV_FILELOG_FRAME_EXTRA;
 static_assert(LZ4_COMPRESSBOUND(OV_LOG_RECORD_SIZE) <= kPayloadRoom);
 
@@ -73,9 +72,12 @@ bool WriteAll(int fd, const void* p, size_t n, off_t at) {
 bool ReadAll(int fd, void* p, size_t n, off_t at) { return pread(fd, p, n, at) == static_cast<ssize_t>(n); }
 
 // Holds the named mutex for a scope; the lock is recursive for its thread.
+// Other accounts share the mutex, so the wait is bounded: a record that
+// cannot get it is dropped.
 class MutexScope {
  public:
-  explicit MutexScope(MutexHandle* h) : h_(h), locked_(OvMutexLock(h, kInfinite) == OV_OK) {}
+  explicit MutexScope(MutexHandle* h)
+      : h_(h), locked_(OvMutexLock(h, OV_SHARED_LOCK_WAIT_MS) == OV_OK) {}
   ~MutexScope() {
     if (locked_) OvMutexUnlock(h_);
   }
@@ -137,37 +139,53 @@ bool COvFileLogger::OpenLocked(const char* pszPath, u32 u4Limit) {
     close(fd);
     return false;
   }
-  void* map = mmap(nullptr, kHeaderSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  if (map == MAP_FAILED) {
-    close(fd);
-    return false;
-  }
-  LogFileHeader* header = static_cast<LogFileHeader*>(map);
+  // The header is read and written with positioned I/O, never mapped: any
+  // account can cut the file, and a mapping would then kill us.
+  m_fd = fd;
+  m_pHeader = &m_header;
+  // Cut again since the size check: the file is as good as empty.
+  if (!LoadHeader()) OvMemZero(m_pHeader, sizeof(*m_pHeader));
   FillMachineInfo();
   u32 first = 0;
-  memcpy(&first, header, sizeof(first));
-  if (first == 0) memcpy(header, &fresh, sizeof(fresh));
-
-  u8 key[OV_FILELOG_DERIVED_LEN];
-  u32 keyLen = sizeof(key);
-  OvRandomNonZeroBytes(m_abMask, sizeof(m_abMask));
-  DeriveLogKey(header->abFileId, sizeof(header->abFileId), key, &keyLen);
-  for (u32 i = 0; i < OV_FILELOG_KEY_LEN; i++) m_abMaskedKey[i] = key[i] ^ m_abMask[i];
-  OvMemZero(key, sizeof(key));
+  memcpy(&first, m_pHeader, sizeof(first));
+  if (first == 0) {
+    memcpy(m_pHeader, &fresh, sizeof(fresh));
+    if (!StoreHeader()) {
+      Close(false);
+      return false;
+    }
+  }
   OvMemZero(&fresh, sizeof(fresh));
-
-  m_fd = fd;
-  m_pHeader = header;
+  OvRandomNonZeroBytes(m_abMask, sizeof(m_abMask));
+  TakeKey();
   OvStrCopy(m_szPath, sizeof(m_szPath), path);
   return true;
 }
 
+bool COvFileLogger::LoadHeader() { return ReadAll(m_fd, m_pHeader, kHeaderSize, 0); }
+
+bool COvFileLogger::StoreHeader() { return WriteAll(m_fd, m_pHeader, kHeaderSize, 0); }
+
+// The masked key of the header's identifier. Another process may have
+// started the file afresh since we derived ours: the frames must go under
+// the key of the identifier they are stored with.
+void COvFileLogger::TakeKey() {
+  u8 key[OV_FILELOG_DERIVED_LEN];
+  u32 keyLen = sizeof(key);
+  DeriveLogKey(m_pHeader->abFileId, sizeof(m_pHeader->abFileId), key, &keyLen);
+  for (u32 i = 0; i < OV_FILELOG_KEY_LEN; i++) m_abMaskedKey[i] = key[i] ^ m_abMask[i];
+  OvMemZero(key, sizeof(key));
+  memcpy(m_abKeyFileId, m_pHeader->abFileId, sizeof(m_abKeyFileId));
+}
+
 bool COvFileLogger::Close(bool bDestroyMutex) {
   {
-    MutexScope lock(m_hMutex);
+    // A closed sink has no file to let go of: no wait on a mutex that
+    // another account may be holding.
+    std::optional<MutexScope> lock;
+    if (m_fd >= 0) lock.emplace(m_hMutex);
     if (m_fd >= 0) close(m_fd);
     m_fd = -1;
-    if (m_pHeader != nullptr) munmap(m_pHeader, kHeaderSize);
     m_pHeader = nullptr;
     m_szPath[0] = 0;
     Lz4CtxFree(&m_pLz4);
@@ -181,7 +199,13 @@ bool COvFileLogger::Close(bool bDestroyMutex) {
 }
 
 bool COvFileLogger::Write(const LogRecord* pRecord) {
+  // A wait that fails logs its code, and that line comes back here on this
+  // thread: it is dropped at once instead of waiting again, and again.
+  static thread_local bool tl_bWaiting = false;
+  if (tl_bWaiting) return false;
+  tl_bWaiting = true;
   MutexScope lock(m_hMutex);
+  tl_bWaiting = false;
   if (!lock.Locked()) return false;
   // A log line made inside this Write on the same thread lands here.
   if (m_bBusy != 0) return true;
@@ -192,12 +216,14 @@ bool COvFileLogger::Write(const LogRecord* pRecord) {
 }
 
 // A file that another process removed, replaced or cut below its header is
-// opened afresh, so no record goes into a file nobody can read.
+// opened afresh, so no record goes into a file nobody can read. The header
+// is read anew: other processes write to the file too.
 bool COvFileLogger::ReopenIfReplaced(u64* pu8FileSize) {
   struct stat mine, atPath;
   const bool same = fstat(m_fd, &mine) == 0 && mine.st_nlink > 0 && stat(m_szPath, &atPath) == 0 &&
                     mine.st_ino == atPath.st_ino && mine.st_dev == atPath.st_dev;
-  if (same && mine.st_size >= kHeaderSize) {
+  if (same && mine.st_size >= kHeaderSize && LoadHeader()) {
+    if (memcmp(m_abKeyFileId, m_pHeader->abFileId, sizeof(m_abKeyFileId)) != 0) TakeKey();
     *pu8FileSize = static_cast<u64>(mine.st_size);
     return true;
   }
@@ -257,13 +283,16 @@ bool COvFileLogger::AppendLocked(const LogRecord* pRecord) {
     h->u4Checksum = HeaderChecksum(h);
   }
 
-  if (!WriteAll(m_fd, m_abFrame, frameLen, kHeaderSize + static_cast<off_t>(h->u4DataBytes))) return false;
+  if (!WriteAll(m_fd, m_abFrame, frameLen, kHeaderSize + static_cast<off_t>(h->u4DataBytes))) {
+    StoreHeader();  // a reset or trim above stays done
+    return false;
+  }
   h->u4RecordCount += 1;
   h->u4DataBytes += frameLen;
   h->u4Checksum = HeaderChecksum(h);
   FillMachineInfo();
   UpdateProcessTable();
-  return true;
+  return StoreHeader();
 }
 
 void COvFileLogger::ResetData(u32 u4ReadBytes, u8* pbZeros) {

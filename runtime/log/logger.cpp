@@ -86,7 +86,8 @@ bool COvLogger::OpenSink(const LoggerConfig* pConfig) {
 
 u32 COvLogger::Configure(const LoggerConfig* pConfig) {
   if (pConfig == nullptr) return OV_E_INVALID_PARAM;
-  const u32 rc = OvMutexLock(m_hConfigMutex, 0xFFFFFFFF);
+  // Bounded: the sink opens inside wait on locks other accounts can hold.
+  const u32 rc = OvMutexLock(m_hConfigMutex, OV_SHARED_LOCK_WAIT_MS);
   if (rc != OV_OK) return rc;
   u32 result = OV_OK;
   if (memcmp(pConfig, &m_config, sizeof(m_config)) != 0) {

@@ -111,7 +111,7 @@ bool COvShmLogger::MapRing(bool* pbExisting) {
 
 bool COvShmLogger::Open(u8 bReader) {
   if (m_pQueue == nullptr) return false;
-  const u32 rc = OvMutexLock(m_hMutex, 0xFFFFFFFF);
+  const u32 rc = OvMutexLock(m_hMutex, OV_SHARED_LOCK_WAIT_MS);
   if (rc != OV_OK) {
     OV_LOG_RESULT(rc);
     return false;
@@ -139,7 +139,7 @@ bool COvShmLogger::Open(u8 bReader) {
 
 bool COvShmLogger::Close() {
   if (!IsOpen()) return false;
-  const bool locked = OvMutexLock(m_hMutex, 0xFFFFFFFF) == OV_OK;
+  const bool locked = OvMutexLock(m_hMutex, OV_SHARED_LOCK_WAIT_MS) == OV_OK;
   if (m_bReader) m_pQueue->RemoveReader();
   munmap(m_pvMapped, m_cbMapped);
   m_pvMapped = nullptr;
@@ -156,11 +156,24 @@ bool COvShmLogger::Write(const LogRecord* pRecord) {
   CLockfreeArrayQueue* q = m_pQueue;
   u32 heartbeat = q->GetHeartbeat();
   u32 waits = 0;
+  bool full = false;
+  u64 fullSince = 0;
   for (;;) {
     const i32 rc = q->Push(pRecord);
     if (rc != -1) return rc == 0;
     if (q->GetReaderCount() == 0) {
       q->Discard(OV_SHMLOG_DROP_COUNT);
+      continue;
+    }
+    // Any account can beat the heartbeat without reading: past the bound
+    // the oldest records go, as for a reader that has died.
+    const u64 tick = OvGetTickCount64();
+    if (!full) {
+      full = true;
+      fullSince = tick;
+    } else if (tick - fullSince >= OV_SHARED_LOCK_WAIT_MS) {
+      q->Discard(OV_SHMLOG_DROP_COUNT);
+      fullSince = tick;
       continue;
     }
     const u32 now = q->GetHeartbeat();

@@ -58,6 +58,35 @@ std::string HexOf(const void* p, size_t n) {
 
 std::string HelperPath(const std::string& name) { return std::string(OV_TEST_BIN_DIR) + "/" + name; }
 
+namespace {
+
+const char* Emulator() {
+  const char* e = getenv("OV_TEST_EMULATOR");
+  return e != nullptr && e[0] != 0 ? e : nullptr;
+}
+
+}  // namespace
+
+std::string ChildCommand(const std::string& path) {
+  const char* emulator = Emulator();
+  return emulator != nullptr ? std::string(emulator) + " " + path : path;
+}
+
+void ExecProgram(const std::string& path, const std::vector<std::string>& args) {
+  std::vector<const char*> argv;
+  const char* emulator = Emulator();
+  if (emulator != nullptr) {
+    argv.push_back(emulator);
+    argv.push_back(path.c_str());
+    for (size_t i = 1; i < args.size(); ++i) argv.push_back(args[i].c_str());
+  } else {
+    for (const std::string& a : args) argv.push_back(a.c_str());
+  }
+  argv.push_back(nullptr);
+  execv(emulator != nullptr ? emulator : path.c_str(), const_cast<char* const*>(argv.data()));
+  _exit(127);
+}
+
 std::string RunCommand(const std::string& command, int* exit_status) {
   std::string out;
   FILE* p = popen(command.c_str(), "r");

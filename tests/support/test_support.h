@@ -47,6 +47,15 @@ inline std::string HexOf(const std::vector<u8>& bytes) { return HexOf(bytes.data
 // Path of a helper program built beside the tests.
 std::string HelperPath(const std::string& name);
 
+// The shell words that start the program at path: the path itself, or the
+// path behind the emulator when the tests run emulated (OV_TEST_EMULATOR, set
+// by the cross-build's tests), since the machine need not run the programs
+// of a foreign processor by itself.
+std::string ChildCommand(const std::string& path);
+// execv of the program at path with args (args[0] is the program's name),
+// behind the emulator when the tests run emulated; _exit(127) on failure.
+[[noreturn]] void ExecProgram(const std::string& path, const std::vector<std::string>& args);
+
 // Runs a shell command and returns what it printed on standard output.
 std::string RunCommand(const std::string& command, int* exit_status = nullptr);
 

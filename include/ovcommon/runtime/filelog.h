@@ -1,6 +1,6 @@
 // The file log sink: every LogRecord is appended to a log file, compressed
 // with LZ4 and enciphered with RC4 under a key derived from the file's
-// identifier. A 2048-byte header, mapped into memory, counts the records
+// identifier. A 2048-byte header, read and written in place, counts the records
 // and keeps a table of the last 16 writing processes. All writers in every
 // process are serialised by the named mutex "{YiLuzoRxn-T0DI89X3}".
 #ifndef OVCOMMON_RUNTIME_FILELOG_H
@@ -124,6 +124,9 @@ class COvFileLogger {
   bool OpenLocked(const char* pszPath, u32 u4Limit);
   bool AppendLocked(const LogRecord* pRecord);
   bool ReopenIfReplaced(u64* pu8FileSize);
+  bool LoadHeader();
+  bool StoreHeader();
+  void TakeKey();
   u32 BuildFrame(const LogRecord* pRecord);
   bool TrimLocked(u64 u8FileSize);
   void ResetData(u32 u4ReadBytes, u8* pbZeros);
@@ -131,7 +134,9 @@ class COvFileLogger {
 
   u8 m_bBusy = 0;
   int m_fd = -1;
-  LogFileHeader* m_pHeader = nullptr;
+  LogFileHeader* m_pHeader = nullptr;  // &m_header while open
+  LogFileHeader m_header = {};         // the file's header as last read or written
+  u8 m_abKeyFileId[32] = {};           // the identifier the masked key belongs to
   u8 m_bMachineFilled = 0;
   LogMachineInfo m_machine = {};
   char m_szPath[4096] = {};

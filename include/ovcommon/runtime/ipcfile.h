@@ -17,6 +17,10 @@ enum : u32 {
 // without limit, 0 tries once without waiting.
 enum : u32 {
   OV_WAIT_INFINITE = 0xFFFFFFFF,
+  // The longest the library waits on its own behalf for a lock that other
+  // accounts can take: one that holds such a lock for good delays library
+  // start, a sink or a log record by this much, and does not hang them.
+  OV_SHARED_LOCK_WAIT_MS = 3000,
 };
 
 // File types of BuildIpcPath.

@@ -1,7 +1,12 @@
 // A second process for the IPC tests: reads one command per line on stdin
-// and answers one line on stdout. Handles live in numbered slots.
+// and answers one line on stdout. Handles live in numbered slots; "become"
+// and "hold" act as a peer under another account would, without the library.
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +49,27 @@ std::string Run(const std::string& line) {
   in >> cmd;
   u32 created = 0;
   if (cmd == "pid") return std::to_string(getpid());
+  if (cmd == "become") {  // become UID: as root, turn into that account; answers the uid
+    const uid_t uid = static_cast<uid_t>(Number(in));
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0))
+      return "failed";
+    return std::to_string(geteuid());
+  }
+  if (cmd == "hold") {  // hold PATH BYTE: a write lock on one byte by plain fcntl, kept
+    std::string path;
+    in >> path;
+    const u32 byte = Number(in);
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT, 0666);
+    if (fd < 0) return "open " + std::to_string(errno);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || (st.st_size < 3 && ftruncate(fd, 3) != 0)) return "size";
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = byte;
+    lock.l_len = 1;
+    return fcntl(fd, F_SETLK, &lock) == 0 ? Code(OV_OK) : "lock " + std::to_string(errno);
+  }
   if (cmd == "init") return Code(FileRefInit());
   if (cmd == "uninit") return Code(FileRefUninit());
   if (cmd == "mcreate") {

@@ -426,6 +426,35 @@ TEST_F(FileLogTest, ReplacedFileIsNoticed) {
   ASSERT_EQ(truncate(path_.c_str(), 0), 0);
   ASSERT_TRUE(a.Write(&r));
   EXPECT_EQ(Field(Decode(), "records"), "1");
+
+  // Cut and started afresh by the other writer, under a new identifier:
+  // the frames that follow go under the new identifier's key.
+  ASSERT_EQ(truncate(path_.c_str(), 0), 0);
+  ASSERT_TRUE(b.Write(&r));
+  ASSERT_TRUE(a.Write(&r));
+  EXPECT_EQ(Field(Decode(), "records"), "2");
+}
+
+// Any account can cut the shared file at any moment. The header is read and
+// written in place, so the writer sees a short file and starts it afresh
+// instead of dying on a mapped page that is gone.
+TEST_F(FileLogTest, FileCutWhileWritingStartsAfresh) {
+  COvFileLogger sink;
+  ASSERT_TRUE(sink.Open(path_.c_str(), 0));
+  std::atomic<bool> done{false};
+  std::thread cutter([&] {
+    while (!done) {
+      (void)truncate(path_.c_str(), 0);
+      std::this_thread::yield();
+    }
+  });
+  const LogRecord r = ovtest::MakeFileRecord("T", 1);
+  for (int i = 0; i < 2000; ++i) sink.Write(&r);  // may lose records, must not die
+  done = true;
+  cutter.join();
+  ASSERT_EQ(truncate(path_.c_str(), 0), 0);
+  ASSERT_TRUE(sink.Write(&r));
+  EXPECT_EQ(Field(Decode(), "records"), "1");
 }
 
 TEST_F(FileLogTest, ProcessTableKeepsTheLast16) {

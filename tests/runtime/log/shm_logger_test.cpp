@@ -302,24 +302,48 @@ TEST_F(ShmLoggerTest, BeatingReaderIsWaitedForWithoutLoss) {
   EXPECT_EQ(OldestSeq(view.queue), 1u);
 }
 
+// Any account can beat the heartbeat without taking records: a writer waits
+// for such a reader no longer than the bound, then drops the oldest records
+// as for a dead reader (the reader stays counted: it beats).
+TEST_F(ShmLoggerTest, BeatingReaderThatNeverReadsHoldsAWriterOnlyForTheBound) {
+  COvShmLogger reader, writer;
+  ASSERT_TRUE(reader.Open(1));
+  ASSERT_TRUE(writer.Open(0));
+  Fill(writer, kMaxQueued);
+  std::atomic<bool> done{false};
+  std::thread beat([&] {
+    while (!done) {
+      reader.Heartbeat();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  LogRecord rec;
+  FillTagged(&rec, 0, kMaxQueued);
+  const auto start = Clock::now();
+  EXPECT_TRUE(writer.Write(&rec));
+  const auto waited = Clock::now() - start;
+  done = true;
+  beat.join();
+  EXPECT_GE(waited, std::chrono::milliseconds(OV_SHARED_LOCK_WAIT_MS));
+  EXPECT_LE(waited, std::chrono::milliseconds(OV_SHARED_LOCK_WAIT_MS + 1000));
+  RingView view;
+  EXPECT_EQ(view.queue.GetReaderCount(), 1u);
+  EXPECT_EQ(view.queue.GetCount(), 28672u);
+  EXPECT_EQ(OldestSeq(view.queue), 4096u);
+}
+
 TEST_F(ShmLoggerTest, WriterProcessesDeliverEveryRecordOnceInOrder) {
   constexpr u32 kProcs = 4, kThreads = 3, kPerWriter = 3000;
   COvShmLogger reader;
   ASSERT_TRUE(reader.Open(1));
-  std::vector<pid_t> kids;
+  std::vector<FILE*> kids;
   for (u32 p = 0; p < kProcs; ++p) {
-    const std::string helper = ovtest::HelperPath("shmlog_helper");
-    const std::string first = std::to_string(p * kThreads);
-    const std::string threads = std::to_string(kThreads);
-    const std::string count = std::to_string(kPerWriter);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      execl(helper.c_str(), helper.c_str(), "write", first.c_str(), threads.c_str(), count.c_str(),
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    kids.push_back(pid);
+    const std::string command = ovtest::ChildCommand(ovtest::HelperPath("shmlog_helper")) +
+                                " write " + std::to_string(p * kThreads) + " " +
+                                std::to_string(kThreads) + " " + std::to_string(kPerWriter);
+    FILE* kid = popen(command.c_str(), "r");
+    ASSERT_NE(kid, nullptr);
+    kids.push_back(kid);
   }
   ovtest::Tally tally(kProcs * kThreads);
   std::vector<LogRecord> buf(64);
@@ -329,13 +353,26 @@ TEST_F(ShmLoggerTest, WriterProcessesDeliverEveryRecordOnceInOrder) {
     if (n == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
     tally.Take(buf.data(), n);
   }
-  for (pid_t pid : kids) {
-    int st = 0;
-    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+  // A writer descheduled with its slot claimed past the dead-writer time may
+  // rightly be overtaken; strict wherever no push held its slot that long.
+  u32 overtakable = 0, outlasted = 0;
+  for (FILE* kid : kids) {
+    unsigned slow = 0, bounded = 0;
+    EXPECT_EQ(fscanf(kid, "slow %u %u", &slow, &bounded), 2);
+    overtakable += slow;
+    outlasted += bounded;
+    const int st = pclose(kid);
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "status " << st;
   }
   std::string why;
-  EXPECT_TRUE(tally.Complete(kPerWriter, &why)) << why;
+  if (outlasted == 0) {
+    EXPECT_TRUE(tally.Complete(kPerWriter, &why, overtakable)) << why;
+  } else {
+    // A write that waited out the full-ring bound dropped old records: runs
+    // of gaps, never tears beyond the overtaken pushes.
+    tally.Complete(kPerWriter, &why);
+    EXPECT_LE(tally.torn + tally.backwards, 2 * overtakable) << why;
+  }
 }
 
 // An independent decoder: Python's mmap and struct read what the library

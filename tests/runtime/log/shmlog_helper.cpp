@@ -1,7 +1,9 @@
 // A second process for the ring tests.
 //   shmlog_helper write <first writer id> <threads> <records per thread>
 //     opens the ring as a writer and writes tagged records from each thread;
-//     exits 0 when every write succeeded.
+//     prints "slow N M": N writes lasted the dead-writer time or more (their
+//     slot may have been taken for dead), M the full-ring bound or more
+//     (old records may have been dropped); exits 0 when every write succeeded.
 //   shmlog_helper small
 //     run on a /dev/shm too small for the ring: opening must fail cleanly,
 //     for a new object and for a short existing one, which must stay short.
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "ovcommon/runtime/ipcfile.h"
 #include "runtime/log/ring_fixture.h"
 
 namespace {
@@ -25,18 +29,23 @@ namespace {
 int Write(u32 first, u32 threads, u32 count) {
   COvShmLogger ring;
   if (!ring.Open(0)) return 2;
-  std::atomic<u32> failed{0};
+  std::atomic<u32> failed{0}, overtakable{0}, outlasted{0};
   std::vector<std::thread> pool;
   for (u32 t = 0; t < threads; ++t) {
     pool.emplace_back([&, t] {
       LogRecord rec;
       for (u32 i = 0; i < count; ++i) {
         ovtest::FillTagged(&rec, first + t, i);
+        const auto start = std::chrono::steady_clock::now();
         if (!ring.Write(&rec)) failed++;
+        const auto took = std::chrono::steady_clock::now() - start;
+        if (took >= ovtest::kDeadWriterTime) overtakable++;
+        if (took >= std::chrono::milliseconds(OV_SHARED_LOCK_WAIT_MS)) outlasted++;
       }
     });
   }
   for (auto& t : pool) t.join();
+  printf("slow %u %u\n", overtakable.load(), outlasted.load());
   return failed == 0 ? 0 : 1;
 }
 
