@@ -324,7 +324,9 @@ TEST_F(ShmLoggerTest, BeatingReaderThatNeverReadsHoldsAWriterOnlyForTheBound) {
   const auto waited = Clock::now() - start;
   done = true;
   beat.join();
-  EXPECT_GE(waited, std::chrono::milliseconds(OV_SHARED_LOCK_WAIT_MS));
+  // The ring counts whole milliseconds of the tick, so the bound may be a
+  // little less in real time.
+  EXPECT_GE(waited, std::chrono::milliseconds(OV_SHARED_LOCK_WAIT_MS - 1));
   EXPECT_LE(waited, std::chrono::milliseconds(OV_SHARED_LOCK_WAIT_MS + 1000));
   RingView view;
   EXPECT_EQ(view.queue.GetReaderCount(), 1u);

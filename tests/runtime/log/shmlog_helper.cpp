@@ -40,7 +40,8 @@ int Write(u32 first, u32 threads, u32 count) {
         if (!ring.Write(&rec)) failed++;
         const auto took = std::chrono::steady_clock::now() - start;
         if (took >= ovtest::kDeadWriterTime) overtakable++;
-        if (took >= std::chrono::milliseconds(OV_SHARED_LOCK_WAIT_MS)) outlasted++;
+        // Whole tick milliseconds, as the ring counts them.
+        if (took >= std::chrono::milliseconds(OV_SHARED_LOCK_WAIT_MS - 1)) outlasted++;
       }
     });
   }
