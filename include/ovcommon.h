@@ -51,6 +51,7 @@
 #include "ovcommon/crypto/rsa.h"
 
 // ASN.1 and PKCS
+#include "ovcommon/asn1/ber.h"
 #include "ovcommon/asn1/textcodec.h"
 #include "ovcommon/asn1/pkcs12.h"
 
