@@ -1,6 +1,7 @@
 // The BER node tree and its codec.
 #include "ovcommon/asn1/ber.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "ovcommon/runtime/log.h"
@@ -12,17 +13,17 @@ u32 TagOctets(u16 tag) { return tag >= 0x100 ? 2 : 1; }
 
 u32 ConstructedOf(u16 tag) { return (tag >= 0x100 ? (tag & 0x2000) : (tag & 0x20)) != 0 ? 1 : 0; }
 
-// A zeroed node; content, when given, is copied.
+// A node; content, when given, is copied into the node's own block (one
+// allocation a node, freed with it by OvBerFree).
 u32 MakeNode(u16 tag, u8 headerLen, u32 contentLen, const u8* content, BerNode** out) {
-  BerNode* node = nullptr;
-  u32 rc = OvBufAllocT(&node, nullptr, sizeof(BerNode));
-  if (rc != OV_OK) return rc;
-  if (content != nullptr && contentLen > 0) {
-    rc = OvBufAllocT(&node->content, content, contentLen);
-    if (rc != OV_OK) {
-      OvBufFreeT(&node);
-      return rc;
-    }
+  const u32 inlineLen = content != nullptr ? contentLen : 0;
+  if (inlineLen > UINT32_MAX - sizeof(BerNode)) return OV_E_NO_MEMORY;
+  auto* node = static_cast<BerNode*>(malloc(sizeof(BerNode) + inlineLen));
+  if (node == nullptr) return OV_E_NO_MEMORY;
+  *node = BerNode{};
+  if (inlineLen > 0) {
+    node->content = reinterpret_cast<u8*>(node + 1);
+    memcpy(node->content, content, inlineLen);
   }
   node->tag = tag;
   node->headerLen = headerLen;
@@ -30,6 +31,12 @@ u32 MakeNode(u16 tag, u8 headerLen, u32 contentLen, const u8* content, BerNode**
   node->constructed = ConstructedOf(tag);
   *out = node;
   return OV_OK;
+}
+
+// Frees one node and its content.
+void FreeNode(BerNode* node) {
+  if (node->content != reinterpret_cast<u8*>(node + 1)) OvBufFreeT(&node->content);
+  OvBufFreeT(&node);
 }
 
 // Decodes the element at p, which lies within avail bytes; *used receives
@@ -88,12 +95,19 @@ u32 DecodeElement(const u8* p, u32 avail, u32 depth, BerNode** out, u32* used) {
   return OV_OK;
 }
 
+// The length field OvBerWriteLength writes for length in width octets.
+inline u32 LengthFieldSize(u32 length, u32 width) {
+  if (width > OV_BER_MAX_LENGTH_FIELD) width = OV_BER_MAX_LENGTH_FIELD;
+  if (length <= 127 && width < 2) return 1;
+  const u32 s = length < 0x100 ? 1 : length < 0x10000 ? 2 : length < 0x1000000 ? 3 : 4;
+  return width > s + 1 ? width : s + 1;
+}
+
 // The size the encoder writes for node, checking that every constructed
 // node's children add up to its contentLen.
 u32 Measure(const BerNode* node, u64* total) {
   const u32 t = TagOctets(node->tag);
   if (node->headerLen <= t) return OV_E_FAILED;
-  const u32 field = OvBerWriteLength(node->contentLen, static_cast<u8>(node->headerLen - t), nullptr);
   if (node->constructed) {
     u64 sum = 0;
     for (const BerNode* c = node->firstChild; c != nullptr; c = c->next) {
@@ -107,21 +121,43 @@ u32 Measure(const BerNode* node, u64* total) {
   } else if (node->contentLen > 0 && node->content == nullptr) {
     return OV_E_FAILED;
   }
-  *total = t + field + static_cast<u64>(node->contentLen);
+  *total = t + LengthFieldSize(node->contentLen, node->headerLen - t) + static_cast<u64>(node->contentLen);
   return OV_OK;
 }
 
-// Writes a tree that Measure accepted; returns the end of what it wrote.
-u8* Write(const BerNode* node, u8* out) {
-  out += OvBerWriteTag(node->tag, out);
-  out += OvBerWriteLength(node->contentLen, static_cast<u8>(node->headerLen - TagOctets(node->tag)), out);
-  if (node->constructed) {
-    for (const BerNode* c = node->firstChild; c != nullptr; c = c->next) out = Write(c, out);
-  } else if (node->contentLen > 0) {
-    memcpy(out, node->content, node->contentLen);
-    out += node->contentLen;
+// Writes node into the avail octets at out, checking as it goes what
+// Measure checks, so one pass suffices; *used receives its size.
+u32 Write(const BerNode* node, u8* out, u32 avail, u32* used) {
+  const u32 t = TagOctets(node->tag);
+  if (node->headerLen <= t) return OV_E_FAILED;
+  const u32 width = node->headerLen - t;
+  const u32 field = LengthFieldSize(node->contentLen, width);
+  const u64 total = t + field + static_cast<u64>(node->contentLen);
+  if (total > avail) return OV_E_FAILED;
+  u8* p = out;
+  if (t == 2) *p++ = static_cast<u8>(node->tag >> 8);
+  *p++ = static_cast<u8>(node->tag);
+  if (field == 1) {
+    *p++ = static_cast<u8>(node->contentLen);
+  } else {
+    p += OvBerWriteLength(node->contentLen, static_cast<u8>(width), p);
   }
-  return out;
+  if (node->constructed) {
+    u32 remaining = node->contentLen;
+    for (const BerNode* c = node->firstChild; c != nullptr; c = c->next) {
+      u32 size = 0;
+      const u32 rc = Write(c, p, remaining, &size);
+      if (rc != OV_OK) return rc;
+      p += size;
+      remaining -= size;
+    }
+    if (remaining != 0) return OV_E_FAILED;
+  } else if (node->contentLen > 0) {
+    if (node->content == nullptr) return OV_E_FAILED;
+    memcpy(p, node->content, node->contentLen);
+  }
+  *used = static_cast<u32>(total);
+  return OV_OK;
 }
 
 u32 CountChildren(const BerNode* node) {
@@ -314,23 +350,38 @@ u32 OvBerDecode(const u8* der, u32 len, BerNode** out) {
 
 u32 OvBerEncode(const BerNode* node, u8* out, u32* len) {
   if (node == nullptr || len == nullptr) return OV_E_INVALID_PARAM;
-  u64 total = 0;
-  const u32 rc = Measure(node, &total);
-  if (rc != OV_OK) {
-    OV_LOG_RESULT(rc);
-    return rc;
+  u32 rc = OV_OK;
+  if (out == nullptr) {
+    u64 total = 0;
+    rc = Measure(node, &total);
+    if (rc == OV_OK && total > UINT32_MAX) rc = OV_E_LENGTH;
+    if (rc != OV_OK) {
+      OV_LOG_RESULT(rc);
+      return rc;
+    }
+    *len = static_cast<u32>(total);
+    return OV_OK;
   }
+  const u32 t = TagOctets(node->tag);
+  if (node->headerLen <= t) {
+    OV_LOG_RESULT(OV_E_FAILED);
+    return OV_E_FAILED;
+  }
+  const u64 total = t + LengthFieldSize(node->contentLen, node->headerLen - t) + static_cast<u64>(node->contentLen);
   if (total > UINT32_MAX) {
     OV_LOG_RESULT(OV_E_LENGTH);
     return OV_E_LENGTH;
   }
-  if (out == nullptr) {
-    *len = static_cast<u32>(total);
-    return OV_OK;
-  }
   if (total > *len) return OV_E_BUFFER_TOO_SMALL;
-  *len = static_cast<u32>(total);
-  Write(node, out);
+  // A tree whose counts do not match what it holds fails here, part
+  // written: never with octets left unwritten inside the reported size.
+  u32 used = 0;
+  rc = Write(node, out, static_cast<u32>(total), &used);
+  if (rc != OV_OK) {
+    OV_LOG_RESULT(rc);
+    return rc;
+  }
+  *len = used;
   return OV_OK;
 }
 
@@ -394,12 +445,10 @@ void OvBerFree(BerNode* node) {
       work->firstChild = nullptr;
     }
     BerNode* next = work->next;
-    OvBufFreeT(&work->content);
-    OvBufFreeT(&work);
+    FreeNode(work);
     work = next;
   }
-  OvBufFreeT(&node->content);
-  OvBufFreeT(&node);
+  FreeNode(node);
 }
 
 u32 OvBerWriteTag(u16 tag, u8* out) {

@@ -71,6 +71,33 @@ void CheckTree(const u8* data, u32 size) {
   OvBerFree(tree);
 }
 
+// The flat readers walk the input element by element, each step within
+// what is left.
+void CheckFlat(const u8* data, u32 size) {
+  u16 tag = 0;
+  u32 contentLen = 0, headerLen = 0;
+  if (OvEncDerReadHeader(data, size, &tag, &contentLen, &headerLen) == OV_OK) {
+    if (static_cast<u64>(headerLen) + contentLen > size) abort();
+    u32 field = 0;
+    if (OvEncDerTotalLengthBounded(data, size, &field) != headerLen + contentLen) abort();
+  }
+  for (u32 avail = 0; avail <= size && avail < 16; ++avail) {
+    const u32 total = OvEncDerTotalLengthBounded(data, avail, nullptr);
+    if (total > avail) abort();
+  }
+  const u8* p = data;
+  u32 avail = size;
+  while (avail > 0) {
+    const u8* before = p;
+    u8 number[64];
+    u32 numberLen = sizeof number;
+    const u32 rc = OvEncDerReadInteger(&p, &avail, number, &numberLen);
+    if (rc == OV_OK && numberLen > sizeof number) abort();
+    if (p == before && OvEncDerSkip(&p, &avail, before[0]) != OV_OK) break;
+    if (p < before || p > data + size || static_cast<u32>(data + size - p) != avail) abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -78,6 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A copy of exactly the input's size, so reads past it show.
   std::vector<u8> in(data, data + size);
   const u8* p = in.empty() ? nullptr : in.data();
-  if (p != nullptr) CheckTree(p, static_cast<u32>(size));
+  if (p == nullptr) return 0;
+  CheckTree(p, static_cast<u32>(size));
+  CheckFlat(p, static_cast<u32>(size));
   return 0;
 }

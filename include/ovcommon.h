@@ -52,6 +52,8 @@
 
 // ASN.1 and PKCS
 #include "ovcommon/asn1/ber.h"
+#include "ovcommon/asn1/der.h"
+#include "ovcommon/asn1/oid.h"
 #include "ovcommon/asn1/textcodec.h"
 #include "ovcommon/asn1/pkcs12.h"
 
