@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "asn1/pbkdf_internal.h"
+#include "ovcommon/asn1/der.h"
+#include "ovcommon/asn1/oid.h"
 #include "ovcommon/crypto/digest.h"
+#include "ovcommon/crypto/symm.h"
 #include "ovcommon/runtime/log.h"
 #include "ovcommon/runtime/mem.h"
 
@@ -120,4 +123,107 @@ u32 OvP12DeriveKey(const char* password, u32 pwLen, const u8* salt, u32 saltLen,
     }
   }
   return OV_OK;
+}
+
+namespace {
+
+// The PKCS#5 v1.5 schemes, whose keys come from PBKDF1.
+bool IsPbes1(const char* oid) {
+  return strcmp(oid, "1.2.840.113549.1.5.3") == 0 || strcmp(oid, "1.2.840.113549.1.5.6") == 0 ||
+         strcmp(oid, "1.2.840.113549.1.5.10") == 0 || strcmp(oid, "1.2.840.113549.1.5.11") == 0;
+}
+
+u32 RefusePbe(const char* cond, u32 rc = OV_E_FAILED) {
+  OV_LOG_FAILED("OvP12DerivePbeKeyIv", cond);
+  return rc;
+}
+
+}  // namespace
+
+u32 OvP12DerivePbeKeyIv(const BerNode* algId, const char* password, u32* cipher, u32* mode,
+                        u8* key, u32* keyLen, u8* iv, u32* ivLen) {
+  if (cipher == nullptr || mode == nullptr || keyLen == nullptr || ivLen == nullptr)
+    return RefusePbe("an output pointer is NULL", OV_E_INVALID_PARAM);
+  if (algId == nullptr || algId->firstChild == nullptr) return RefusePbe("algId has no OID");
+  u32 kdfHash = 0, symId = 0, cbc = 0;
+  u32 rc = OvDerPbeOidToCipher(algId->firstChild, &kdfHash, &symId, &cbc);
+  if (rc != OV_OK) {
+    OV_LOG_RESULT(rc);
+    return rc;
+  }
+  // A plain cipher OID names no password scheme.
+  if (kdfHash == 0) return RefusePbe("the OID is not a password-based scheme");
+  char oid[64];
+  rc = OvDerNodeOidToText(algId->firstChild, oid, sizeof oid);
+  if (rc != OV_OK) {
+    OV_LOG_RESULT(rc);
+    return rc;
+  }
+  const bool pbes1 = IsPbes1(oid);
+  u32 blockSize = 0, keySize = 0;
+  rc = OvSymmGetInfo(symId, &blockSize, &keySize);
+  if (rc != OV_OK) {
+    OV_LOG_RESULT(rc);
+    return rc;
+  }
+  // RC4 is a stream cipher: no IV, no chaining.
+  const bool stream = symId == OV_SYMM_RC4 || symId == OV_SYMM_RC4_40;
+  const u32 ivSize = stream ? 0 : blockSize;
+  if (stream) cbc = 0;
+  // PBES1 derives 16 bytes: an 8-byte key and an 8-byte IV.
+  if (pbes1 && (keySize > 8 || ivSize != 8)) return RefusePbe("PBES1 cipher sizes");
+  if (key != nullptr && *keyLen < keySize) {
+    *keyLen = keySize;
+    return OV_E_BUFFER_TOO_SMALL;
+  }
+  if (iv != nullptr && *ivLen < ivSize) {
+    *ivLen = ivSize;
+    return OV_E_BUFFER_TOO_SMALL;
+  }
+
+  // PBEParameter { salt OCTET STRING, iterations INTEGER }.
+  const BerNode* params = algId->firstChild->next;
+  const BerNode* salt = params != nullptr ? params->firstChild : nullptr;
+  if (salt == nullptr || salt->tag != 0x04 || salt->contentLen == 0 || salt->content == nullptr)
+    return RefusePbe("the salt is not a non-empty OCTET STRING");
+  u32 iterations = 1;
+  for (const BerNode* n = salt->next; n != nullptr; n = n->next) {
+    if (n->tag != 0x02) continue;
+    rc = OvBerGetInteger(n, &iterations);
+    if (rc != OV_OK) {
+      OV_LOG_RESULT(rc);
+      return rc;
+    }
+    break;
+  }
+  if (static_cast<i32>(iterations) < 1) iterations = 1;
+
+  *cipher = symId;
+  *mode = cbc;
+  if (key == nullptr || (iv == nullptr && ivSize != 0)) {
+    *keyLen = keySize;
+    *ivLen = ivSize;
+    return OV_OK;
+  }
+  Secret<OV_HASH_MAX_DIGEST> derivedKey, derivedIv;
+  if (pbes1) {
+    const u32 pwLen = password != nullptr ? static_cast<u32>(strlen(password)) : 0;
+    rc = OvPbkdf1(kdfHash, reinterpret_cast<const u8*>(password), pwLen, salt->content,
+                  salt->contentLen, iterations, derivedKey.bytes, 16);
+    memcpy(derivedIv.bytes, derivedKey.bytes + 8, 8);
+  } else {
+    rc = OvP12DeriveKey(password, 0xFFFFFFFF, salt->content, salt->contentLen, OV_P12_ID_KEY,
+                        iterations, kdfHash, derivedKey.bytes, keySize);
+    if (rc == OV_OK && ivSize != 0) {
+      rc = OvP12DeriveKey(password, 0xFFFFFFFF, salt->content, salt->contentLen, OV_P12_ID_IV,
+                          iterations, kdfHash, derivedIv.bytes, ivSize);
+    }
+  }
+  if (rc != OV_OK) {
+    OV_LOG_RESULT(rc);
+    return rc;
+  }
+  rc = OvCopyOut(derivedKey.bytes, keySize, key, keyLen);
+  if (rc == OV_OK) rc = OvCopyOut(derivedIv.bytes, ivSize, iv, ivLen);
+  return rc;
 }

@@ -1,10 +1,12 @@
 // PKCS#12 key derivation: published answers, OpenSSL's PKCS12KDF as an
 // oracle over ids, iteration counts, digests and password forms, and the
-// refusals of sizes and digests.
+// refusals of sizes and digests; the PKCS#12 and PBES1 AlgorithmIdentifiers.
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "asn1/der_build.h"
+#include "asn1/pbkdf_internal.h"
 #include "crypto/vectors.h"
 #include "support/test_support.h"
 
@@ -127,6 +129,127 @@ TEST(OvP12DeriveKey, SizesPastThirtyTwoBitsAreRefusedBeforeAnythingIsRead) {
   EXPECT_EQ(OvP12DeriveKey("a", 0x7FFFFFFF, salt, 8, 1, 1, OV_HASH_SHA1, out, 24), OV_E_LENGTH);
   EXPECT_EQ(OvP12DeriveKey("a", 0x7FFFFFF0, salt, 8, 1, 1, OV_HASH_SHA1, out, 24), OV_E_LENGTH);
   EXPECT_EQ(OvP12DeriveKey("a", 1, salt, 0xFFFFFFF0, 1, 1, OV_HASH_SHA1, out, 24), OV_E_LENGTH);
+}
+
+// ---- the password-based AlgorithmIdentifiers ----
+
+struct Pbe {
+  u32 rc = 0, cipher = 0, mode = 9;
+  Bytes key, iv;
+};
+
+Pbe DerivePbe(const Bytes& der, const char* pw, u32 keyCap = 256, u32 ivCap = 256) {
+  Pbe r;
+  BerNode* root = nullptr;
+  EXPECT_EQ(OvBerDecode(der.data(), static_cast<u32>(der.size()), &root), OV_OK);
+  r.key.resize(keyCap);
+  r.iv.resize(ivCap);
+  u32 keyLen = keyCap, ivLen = ivCap;
+  r.rc = OvP12DerivePbeKeyIv(root, pw, &r.cipher, &r.mode, r.key.data(), &keyLen, r.iv.data(), &ivLen);
+  OvBerFree(root);
+  r.key.resize(r.rc == OV_OK ? keyLen : 0);
+  r.iv.resize(r.rc == OV_OK ? ivLen : 0);
+  if (r.rc == OV_E_BUFFER_TOO_SMALL) {
+    r.key.resize(keyLen);
+    r.iv.resize(ivLen);
+  }
+  return r;
+}
+
+Bytes PbeId(const char* oid, const Bytes& params) { return ovtest::Seq({ovtest::Oid(oid), params}); }
+
+TEST(OvP12DerivePbeKeyIv, SchemesGiveTheirCipherModeKeyAndIv) {
+  using ovtest::Int;
+  using ovtest::Octets;
+  using ovtest::Seq;
+  const Bytes salt = Hex("0A58CF64530D823F");
+  struct Case {
+    const char* oid;
+    u32 cipher, mode, keyLen, ivLen;
+  };
+  const Case cases[] = {
+      {"1.2.840.113549.1.12.1.1", OV_SYMM_RC4, 0, 16, 0},  // RC4 is a stream cipher
+      {"1.2.840.113549.1.12.1.2", OV_SYMM_RC4_40, 0, 5, 0},
+      {"1.2.840.113549.1.12.1.3", OV_SYMM_3DES_3KEY, 1, 24, 8},
+      {"1.2.840.113549.1.12.1.4", OV_SYMM_3DES_2KEY, 1, 16, 8},
+      {"1.2.840.113549.1.12.1.5", OV_SYMM_RC2_128, 1, 16, 8},
+      {"1.2.840.113549.1.12.1.6", OV_SYMM_RC2_40, 1, 5, 8},
+      {"1.2.840.113549.1.5.3", OV_SYMM_DES, 1, 8, 8},
+      {"1.2.840.113549.1.5.6", OV_SYMM_RC2_64, 1, 8, 8},
+      {"1.2.840.113549.1.5.10", OV_SYMM_DES, 1, 8, 8},
+      {"1.2.840.113549.1.5.11", OV_SYMM_RC2_64, 1, 8, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.oid);
+    const Pbe r = DerivePbe(PbeId(c.oid, Seq({Octets(salt), Int(2048)})), "smeg");
+    ASSERT_EQ(r.rc, OV_OK);
+    EXPECT_EQ(r.cipher, c.cipher);
+    EXPECT_EQ(r.mode, c.mode);
+    EXPECT_EQ(r.key.size(), c.keyLen);
+    EXPECT_EQ(r.iv.size(), c.ivLen);
+  }
+  // PKCS#12: key id 1, IV id 2 over the BMP password.
+  const Pbe des3 = DerivePbe(PbeId("1.2.840.113549.1.12.1.3", Seq({Octets(salt), Int(1)})), "smeg");
+  EXPECT_EQ(ToHex(des3.key), "8aaae6297b6cb04642ab5b077851284eb7128f1a2a7fbca3");
+  EXPECT_EQ(ToHex(des3.iv), "79993dfe048d3b76");
+  // PBES1: PBKDF1 over the raw bytes, key then IV from one 16-byte block.
+  const Pbe md5des = DerivePbe(PbeId("1.2.840.113549.1.5.3", Seq({Octets(salt), Int(5)})), "smeg");
+  u8 dk[16];
+  ASSERT_EQ(OvPbkdf1(OV_HASH_MD5, reinterpret_cast<const u8*>("smeg"), 4, salt.data(), 8, 5, dk, 16), OV_OK);
+  EXPECT_EQ(ToHex(md5des.key) + ToHex(md5des.iv), ToHex(dk, 16));
+}
+
+TEST(OvP12DerivePbeKeyIv, IterationCountsBelowOneGiveOne) {
+  using ovtest::Int;
+  using ovtest::Octets;
+  using ovtest::Seq;
+  using ovtest::Tlv;
+  const Bytes salt = Octets(Hex("0102030405060708"));
+  const char* oid = "1.2.840.113549.1.12.1.3";
+  const Bytes one = DerivePbe(PbeId(oid, Seq({salt, Int(1)})), "pw").key;
+  EXPECT_EQ(DerivePbe(PbeId(oid, Seq({salt})), "pw").key, one);
+  EXPECT_EQ(DerivePbe(PbeId(oid, Seq({salt, Int(0)})), "pw").key, one);
+  EXPECT_EQ(DerivePbe(PbeId(oid, Seq({salt, Tlv(0x02, {0x80, 0, 0, 0})})), "pw").key, one);
+  // The first INTEGER after the salt counts.
+  EXPECT_EQ(DerivePbe(PbeId(oid, Seq({salt, ovtest::Null(), Int(1)})), "pw").key, one);
+  EXPECT_NE(DerivePbe(PbeId(oid, Seq({salt, Int(2)})), "pw").key, one);
+  EXPECT_EQ(DerivePbe(PbeId(oid, Seq({salt, Tlv(0x02, {1, 0, 0, 0, 0})})), "pw").rc, OV_E_GENERIC);
+}
+
+TEST(OvP12DerivePbeKeyIv, RefusalsAndSizeNegotiation) {
+  using ovtest::Int;
+  using ovtest::Octets;
+  using ovtest::Seq;
+  const Bytes params = Seq({Octets(Hex("0102030405060708")), Int(1)});
+  const char* oid = "1.2.840.113549.1.12.1.3";
+  EXPECT_EQ(DerivePbe(PbeId(oid, ovtest::Null()), "pw").rc, OV_E_FAILED);
+  EXPECT_EQ(DerivePbe(PbeId(oid, Seq({})), "pw").rc, OV_E_FAILED);
+  EXPECT_EQ(DerivePbe(ovtest::Seq({ovtest::Oid(oid)}), "pw").rc, OV_E_FAILED);
+  EXPECT_EQ(DerivePbe(PbeId(oid, Seq({Octets(Bytes{}), Int(1)})), "pw").rc, OV_E_FAILED);
+  EXPECT_EQ(DerivePbe(Seq({}), "pw").rc, OV_E_FAILED);
+  // PBES2 and plain cipher OIDs are not schemes of this family.
+  EXPECT_EQ(DerivePbe(PbeId("1.2.840.113549.1.5.13", params), "pw").rc, OV_E_FAILED);
+  EXPECT_EQ(DerivePbe(PbeId("2.16.840.1.101.3.4.1.2", params), "pw").rc, OV_E_FAILED);
+  // A short capacity is reported, key first, before the parameters are read.
+  Pbe r = DerivePbe(PbeId(oid, ovtest::Null()), "pw", 23, 8);
+  EXPECT_EQ(r.rc, OV_E_BUFFER_TOO_SMALL);
+  EXPECT_EQ(r.key.size(), 24u);
+  r = DerivePbe(PbeId(oid, ovtest::Null()), "pw", 24, 7);
+  EXPECT_EQ(r.rc, OV_E_BUFFER_TOO_SMALL);
+  EXPECT_EQ(r.iv.size(), 8u);
+  // Size query without buffers.
+  BerNode* root = nullptr;
+  const Bytes der = PbeId(oid, params);
+  ASSERT_EQ(OvBerDecode(der.data(), static_cast<u32>(der.size()), &root), OV_OK);
+  u32 cipher = 0, mode = 0, keyLen = 0, ivLen = 0;
+  EXPECT_EQ(OvP12DerivePbeKeyIv(root, "pw", &cipher, &mode, nullptr, &keyLen, nullptr, &ivLen), OV_OK);
+  EXPECT_EQ(keyLen, 24u);
+  EXPECT_EQ(ivLen, 8u);
+  EXPECT_EQ(OvP12DerivePbeKeyIv(root, "pw", &cipher, nullptr, nullptr, &keyLen, nullptr, &ivLen),
+            OV_E_INVALID_PARAM);
+  EXPECT_EQ(OvP12DerivePbeKeyIv(nullptr, "pw", &cipher, &mode, nullptr, &keyLen, nullptr, &ivLen),
+            OV_E_FAILED);
+  OvBerFree(root);
 }
 
 }  // namespace
