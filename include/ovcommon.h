@@ -56,5 +56,7 @@
 #include "ovcommon/asn1/oid.h"
 #include "ovcommon/asn1/textcodec.h"
 #include "ovcommon/asn1/pkcs12.h"
+#include "ovcommon/asn1/pkcs5.h"
+#include "ovcommon/asn1/pkcs7.h"
 
 #endif

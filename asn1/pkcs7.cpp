@@ -1,0 +1,487 @@
+// PKCS#7 data, signedData and encryptedData (RFC 2315).
+#include "ovcommon/asn1/pkcs7.h"
+
+#include <cstring>
+
+#include "ovcommon/asn1/der.h"
+#include "ovcommon/asn1/oid.h"
+#include "ovcommon/asn1/pkcs12.h"
+#include "ovcommon/asn1/pkcs5.h"
+#include "ovcommon/crypto/symm.h"
+#include "ovcommon/runtime/log.h"
+#include "ovcommon/runtime/mem.h"
+#include "ovcommon/runtime/padding.h"
+
+namespace {
+
+constexpr const char kDataOid[] = "1.2.840.113549.1.7.1";
+constexpr const char kSignedDataOid[] = "1.2.840.113549.1.7.2";
+// The Chinese national forms the signedData reader also accepts.
+constexpr const char kGmDataOid[] = "1.2.156.10197.6.1.4.2.1";
+constexpr const char kGmSignedDataOid[] = "1.2.156.10197.6.1.4.2.2";
+
+struct ContentType {
+  const char* oid;
+  u32 type;
+};
+constexpr ContentType kContentTypes[] = {
+    {"1.2.840.113549.1.7.1", OV_P7_DATA},
+    {"1.2.840.113549.1.7.2", OV_P7_SIGNED_DATA},
+    {"1.2.840.113549.1.7.3", OV_P7_ENVELOPED_DATA},
+    {"1.2.840.113549.1.7.4", OV_P7_SIGNED_AND_ENVELOPED_DATA},
+    {"1.2.840.113549.1.7.5", OV_P7_DIGESTED_DATA},
+    {"1.2.840.113549.1.7.6", OV_P7_ENCRYPTED_DATA},
+};
+
+constexpr u16 kSequence = 0x30, kSet = 0x31, kContext0 = 0xA0, kContext1 = 0xA1;
+constexpr u32 kMaxSignature = 512;
+constexpr u32 kKeyIvCapacity = 256;
+
+// Frees a tree however the function leaves.
+struct Tree {
+  BerNode* node = nullptr;
+  ~Tree() { OvBerFree(node); }
+  BerNode* Release() {
+    BerNode* n = node;
+    node = nullptr;
+    return n;
+  }
+};
+
+// A heap buffer freed (and wiped) unless handed over.
+struct Buffer {
+  u8* p = nullptr;
+  u32 len = 0;
+  bool wipe = false;
+  ~Buffer() {
+    if (wipe && p != nullptr) OvMemZero(p, len);
+    OvBufFreeT(&p);
+  }
+};
+
+struct Secret {
+  u8 bytes[kKeyIvCapacity];
+  Secret() { memset(bytes, 0, sizeof bytes); }
+  ~Secret() { OvMemZero(bytes, sizeof bytes); }
+};
+
+u32 Fail(const char* func, const char* cond, u32 rc) {
+  OV_LOG_FAILED(func, cond);
+  return rc;
+}
+
+u32 Callee(u32 rc) {
+  if (rc != OV_OK) OV_LOG_RESULT(rc);
+  return rc;
+}
+
+// SEQUENCE { OID, [0] ... }: the shape of every ContentInfo read here.
+bool IsContentInfo(const BerNode* node) {
+  return node != nullptr && node->tag == kSequence && node->firstChild != nullptr &&
+         node->firstChild->tag == 0x06 && node->firstChild->next != nullptr &&
+         node->firstChild->next->tag == kContext0;
+}
+
+// The OID text of node, or "" when it is no OID.
+void OidText(const BerNode* node, char (&text)[64]) {
+  if (node == nullptr || OvDerNodeOidToText(node, text, sizeof text) != OV_OK) text[0] = 0;
+}
+
+// Links child under parent; the child is freed when that fails.
+u32 Append(BerNode* parent, BerNode* child) {
+  const u32 rc = OvBerAppendChild(parent, child);
+  if (rc != OV_OK) OvBerFree(child);
+  return Callee(rc);
+}
+
+// An independent copy of a subtree (encoded, then decoded again).
+u32 Clone(const BerNode* node, BerNode** out) {
+  u32 len = 0;
+  u32 rc = OvBerEncode(node, nullptr, &len);
+  Buffer bytes;
+  if (rc == OV_OK) rc = OvBufAllocT(&bytes.p, nullptr, len);
+  if (rc == OV_OK) rc = OvBerEncode(node, bytes.p, &len);
+  if (rc == OV_OK) rc = OvBerDecode(bytes.p, len, out);
+  return Callee(rc);
+}
+
+// AlgorithmIdentifier { OID, NULL } of the reverse map's (keyType, hashId).
+u32 AlgorithmId(u32 keyType, u32 hashId, BerNode** out) {
+  char text[64];
+  u32 rc = OvP7AlgorithmOid(keyType, hashId, text, sizeof text);
+  if (rc != OV_OK) return Callee(rc);
+  rc = OvDerNewAlgorithmId(text, nullptr, out);
+  if (rc != OV_OK) OvDerFree(out);
+  return Callee(rc);
+}
+
+// The whole tree encoded into a new buffer of exactly its size.
+u32 EncodeAllocated(const BerNode* node, u8** out, u32* outLen) {
+  u32 len = 0;
+  u32 rc = OvBerEncode(node, nullptr, &len);
+  Buffer bytes;
+  if (rc == OV_OK) rc = OvBufAllocT(&bytes.p, nullptr, len);
+  if (rc == OV_OK) rc = OvBerEncode(node, bytes.p, &len);
+  if (rc != OV_OK) return Callee(rc);
+  *out = bytes.p;
+  *outLen = len;
+  bytes.p = nullptr;
+  return OV_OK;
+}
+
+}  // namespace
+
+u32 OvP7ContentTypeOfOid(const BerNode* oid, u32* type) {
+  if (oid == nullptr || type == nullptr || oid->contentLen == 0)
+    return Fail("OvP7ContentTypeOfOid", "oid or type missing", OV_E_INVALID_PARAM);
+  char text[64];
+  const u32 rc = OvDerNodeOidToText(oid, text, sizeof text);
+  if (rc != OV_OK) return Callee(rc);
+  for (const ContentType& c : kContentTypes) {
+    if (strcmp(text, c.oid) == 0) {
+      *type = c.type;
+      return OV_OK;
+    }
+  }
+  return Fail("OvP7ContentTypeOfOid", "unknown content type", OV_E_FAILED);
+}
+
+u32 OvP7GetContentType(const u8* der, u32 len, u32* type) {
+  if (der == nullptr || len == 0 || type == nullptr)
+    return Fail("OvP7GetContentType", "an argument is missing", OV_E_INVALID_PARAM);
+  Tree tree;
+  const u32 rc = OvBerDecode(der, len, &tree.node);
+  if (rc != OV_OK) return Callee(rc);
+  if (!IsContentInfo(tree.node))
+    return Fail("OvP7GetContentType", "not a ContentInfo", OV_E_INVALID_PARAM);
+  return Callee(OvP7ContentTypeOfOid(tree.node->firstChild, type));
+}
+
+u32 OvP7BuildData(const u8* content, u32 len, u8** out, u32* outLen) {
+  if (content == nullptr || len == 0 || out == nullptr || outLen == nullptr)
+    return Fail("OvP7BuildData", "an argument is missing", OV_E_INVALID_PARAM);
+  Tree root, octets, oid;
+  u32 rc = OvDerNewOctetString(content, len, &octets.node);
+  if (rc == OV_OK) rc = OvDerWrap(kContext0, &octets.node);
+  if (rc == OV_OK) rc = OvDerNewOid(kDataOid, &oid.node);
+  if (rc == OV_OK) rc = OvDerNewSequence(&root.node);
+  if (rc == OV_OK) rc = Append(root.node, oid.Release());
+  if (rc == OV_OK) rc = Append(root.node, octets.Release());
+  if (rc != OV_OK) return Callee(rc);
+  return EncodeAllocated(root.node, out, outLen);
+}
+
+u32 OvP7GetDataContent(const BerNode* contentInfo, u8** out, u32* outLen) {
+  if (out == nullptr || outLen == nullptr || !IsContentInfo(contentInfo))
+    return Fail("OvP7GetDataContent", "not a ContentInfo", OV_E_INVALID_PARAM);
+  const BerNode* octets = contentInfo->firstChild->next->firstChild;
+  if (octets == nullptr || octets->tag != 0x04)
+    return Fail("OvP7GetDataContent", "no OCTET STRING", OV_E_INVALID_PARAM);
+  u32 type = 0;
+  u32 rc = OvP7ContentTypeOfOid(contentInfo->firstChild, &type);
+  if (rc != OV_OK) return Callee(rc);
+  if (type != OV_P7_DATA) return Fail("OvP7GetDataContent", "not data", OV_E_FAILED);
+  *outLen = octets->contentLen;
+  rc = OvBufAllocT(out, octets->content, octets->content != nullptr ? octets->contentLen : 0);
+  return Callee(rc);
+}
+
+u32 OvP7GetDataContentFromDer(const u8* der, u32 len, u8** out, u32* outLen) {
+  if (der == nullptr || len == 0 || out == nullptr || outLen == nullptr)
+    return Fail("OvP7GetDataContentFromDer", "an argument is missing", OV_E_INVALID_PARAM);
+  *out = nullptr;
+  Tree tree;
+  const u32 rc = OvBerDecode(der, len, &tree.node);
+  if (rc != OV_OK) return Callee(rc);
+  return Callee(OvP7GetDataContent(tree.node, out, outLen));
+}
+
+// ---- signedData ----
+
+namespace {
+
+// The issuer Name and serialNumber of a decoded certificate.
+u32 IssuerAndSerial(const BerNode* cert, const BerNode** issuer, const BerNode** serial) {
+  const BerNode* tbs = cert->firstChild;
+  const BerNode* p = tbs != nullptr && tbs->tag == kSequence ? tbs->firstChild : nullptr;
+  if (p != nullptr && p->tag == kContext0) p = p->next;  // version
+  if (p == nullptr || p->tag != 0x02 || p->next == nullptr || p->next->next == nullptr ||
+      p->next->next->tag != kSequence)
+    return Fail("OvP7BuildSignedData", "the certificate has no issuer and serial", OV_E_INVALID_PARAM);
+  *serial = p;
+  *issuer = p->next->next;
+  return OV_OK;
+}
+
+}  // namespace
+
+u32 OvP7BuildSignedData(u32 keyType, u32 hashId, const u8* content, u32 contentLen,
+                        const u8* cert, u32 certLen, const u8* sig, u32 sigLen, u8** out,
+                        u32* outLen) {
+  constexpr const char* kFunc = "OvP7BuildSignedData";
+  if (cert == nullptr || certLen == 0 || out == nullptr || outLen == nullptr || cert[0] != 0x30)
+    return Fail(kFunc, "cert, out or outLen", OV_E_INVALID_PARAM);
+  // The certificate is exactly one element of certLen bytes.
+  BerTlv header;
+  u32 rc = OvBerReadHeader(cert, certLen, &header);
+  if (rc != OV_OK || static_cast<u64>(header.headerLen) + header.contentLen != certLen)
+    return Fail(kFunc, "the certificate does not fill certLen", OV_E_INVALID_PARAM);
+  Tree certTree;
+  rc = OvBerDecode(cert, certLen, &certTree.node);
+  if (rc != OV_OK) return Callee(rc);
+  const BerNode *issuer = nullptr, *serial = nullptr;
+  rc = IssuerAndSerial(certTree.node, &issuer, &serial);
+  if (rc != OV_OK) return rc;
+
+  const bool signer = sig != nullptr && sigLen != 0;
+  Tree digestAlgs, signerInfos;
+  rc = OvDerNewSet(&digestAlgs.node);
+  if (rc == OV_OK) rc = OvDerNewSet(&signerInfos.node);
+  if (rc != OV_OK) return Callee(rc);
+  if (signer) {
+    u8 der[96];
+    const u8* sigBytes = sig;
+    u32 sigBytesLen = sigLen;
+    if (keyType == 2) {
+      // SM2 signatures come raw (r||s) and travel as DER.
+      sigBytesLen = sizeof der;
+      rc = OvDerRawToSignature(sig, sigLen, der, &sigBytesLen);
+      if (rc != OV_OK) return Callee(rc);
+      sigBytes = der;
+    }
+    Tree info, version, ias, issuerCopy, serialCopy, digestAlg, digestAlg2, sigAlg, octets;
+    rc = OvDerNewSequence(&info.node);
+    if (rc == OV_OK) rc = OvDerNewIntegerU32(1, &version.node);
+    if (rc == OV_OK) rc = OvDerNewSequence(&ias.node);
+    if (rc == OV_OK) rc = Clone(issuer, &issuerCopy.node);
+    if (rc == OV_OK) rc = Clone(serial, &serialCopy.node);
+    if (rc == OV_OK) rc = Append(ias.node, issuerCopy.Release());
+    if (rc == OV_OK) rc = Append(ias.node, serialCopy.Release());
+    if (rc == OV_OK) rc = AlgorithmId(0, hashId, &digestAlg.node);
+    if (rc == OV_OK) rc = AlgorithmId(0, hashId, &digestAlg2.node);
+    if (rc == OV_OK) rc = AlgorithmId(keyType, 0, &sigAlg.node);
+    if (rc == OV_OK) rc = OvDerNewOctetString(sigBytes, sigBytesLen, &octets.node);
+    if (rc == OV_OK) rc = Append(info.node, version.Release());
+    if (rc == OV_OK) rc = Append(info.node, ias.Release());
+    if (rc == OV_OK) rc = Append(info.node, digestAlg.Release());
+    if (rc == OV_OK) rc = Append(info.node, sigAlg.Release());
+    if (rc == OV_OK) rc = Append(info.node, octets.Release());
+    if (rc == OV_OK) rc = Append(signerInfos.node, info.Release());
+    if (rc == OV_OK) rc = Append(digestAlgs.node, digestAlg2.Release());
+    if (rc != OV_OK) return Callee(rc);
+  }
+
+  Tree inner, innerOid, innerContent, signedData, version, certs, root, rootOid;
+  rc = OvDerNewSequence(&inner.node);
+  if (rc == OV_OK) rc = OvDerNewOid(kDataOid, &innerOid.node);
+  if (rc == OV_OK) rc = Append(inner.node, innerOid.Release());
+  if (rc == OV_OK && content != nullptr && contentLen != 0) {
+    rc = OvDerNewOctetString(content, contentLen, &innerContent.node);
+    if (rc == OV_OK) rc = OvDerWrap(kContext0, &innerContent.node);
+    if (rc == OV_OK) rc = Append(inner.node, innerContent.Release());
+  }
+  if (rc == OV_OK) rc = OvDerNewSequence(&signedData.node);
+  if (rc == OV_OK) rc = OvDerNewIntegerU32(1, &version.node);
+  if (rc == OV_OK) rc = Append(signedData.node, version.Release());
+  if (rc == OV_OK) rc = Append(signedData.node, digestAlgs.Release());
+  if (rc == OV_OK) rc = Append(signedData.node, inner.Release());
+  if (rc == OV_OK) {
+    certs.node = certTree.Release();
+    rc = OvDerWrap(kContext0, &certs.node);
+  }
+  if (rc == OV_OK) rc = Append(signedData.node, certs.Release());
+  if (rc == OV_OK) rc = Append(signedData.node, signerInfos.Release());
+  if (rc == OV_OK) rc = OvDerWrap(kContext0, &signedData.node);
+  if (rc == OV_OK) rc = OvDerNewSequence(&root.node);
+  if (rc == OV_OK) rc = OvDerNewOid(kSignedDataOid, &rootOid.node);
+  if (rc == OV_OK) rc = Append(root.node, rootOid.Release());
+  if (rc == OV_OK) rc = Append(root.node, signedData.Release());
+  if (rc != OV_OK) return Callee(rc);
+  return EncodeAllocated(root.node, out, outLen);
+}
+
+u32 OvP7ParseSignedData(const u8* der, u32 len, u8* content, u32* contentLen, u8* certs,
+                        u32* certCount, u32* keyType, u32* hashId, u8* sig, u32* sigLen) {
+  constexpr const char* kFunc = "OvP7ParseSignedData";
+  if (der == nullptr || len == 0) return Fail(kFunc, "der or len", OV_E_INVALID_PARAM);
+  Buffer gathered;
+  u32 rc = OvBufAllocT(&gathered.p, nullptr, OV_P7_CERTS_CAPACITY);
+  if (rc != OV_OK) return Callee(rc);
+  Tree tree;
+  rc = OvBerDecode(der, len, &tree.node);
+  if (rc != OV_OK) return Callee(rc);
+
+  char text[64];
+  const BerNode* root = tree.node;
+  const BerNode* p = root->firstChild;
+  OidText(p, text);
+  if (strcmp(text, kSignedDataOid) != 0 && strcmp(text, kGmSignedDataOid) != 0)
+    return Fail(kFunc, "not signedData", OV_E_INVALID_PARAM);
+  p = p->next;
+  if (p == nullptr || p->tag != kContext0 || p->firstChild == nullptr || p->firstChild->tag != kSequence)
+    return Fail(kFunc, "no SignedData", OV_E_INVALID_PARAM);
+  p = p->firstChild->firstChild;  // version
+  if (p == nullptr || p->tag != 0x02 || p->next == nullptr || p->next->tag != kSet)
+    return Fail(kFunc, "no digestAlgorithms", OV_E_INVALID_PARAM);
+  p = p->next;
+  if (p->firstChild != nullptr) {
+    u32 k = 0, h = 0;
+    rc = OvDerOidToAlgorithm(p->firstChild->firstChild, &k, &h);
+    if (rc != OV_OK) return Callee(rc);
+  }
+
+  // encapContentInfo { data OID, [0] { OCTET STRING } OPTIONAL }.
+  p = p->next;
+  if (p == nullptr || p->tag != kSequence) return Fail(kFunc, "no contentInfo", OV_E_INVALID_PARAM);
+  OidText(p->firstChild, text);
+  if (strcmp(text, kDataOid) != 0 && strcmp(text, kGmDataOid) != 0)
+    return Fail(kFunc, "the content is not data", OV_E_INVALID_PARAM);
+  const BerNode* wrapped = p->firstChild->next;
+  const bool hasContent = wrapped != nullptr;
+  if (hasContent) {
+    const BerNode* octets = wrapped->tag == kContext0 ? wrapped->firstChild : nullptr;
+    if (octets == nullptr || octets->tag != 0x04)
+      return Fail(kFunc, "the content is not an OCTET STRING", OV_E_INVALID_PARAM);
+    if (contentLen != nullptr) {
+      rc = OvCopyOut(octets->content, octets->contentLen, content, contentLen);
+      if (rc != OV_OK) return Callee(rc);
+    }
+  } else if (contentLen != nullptr) {
+    *contentLen = 0;
+  }
+
+  // certificates [0] OPTIONAL, crls [1] OPTIONAL, signerInfos SET.
+  p = p->next;
+  u32 gatheredLen = 0, count = 0;
+  if (p != nullptr && p->tag == kContext0) {
+    for (const BerNode* c = p->firstChild; c != nullptr; c = c->next) {
+      if (c->tag != kSequence) return Fail(kFunc, "a certificate is not a SEQUENCE", OV_E_INVALID_PARAM);
+      u32 room = OV_P7_CERTS_CAPACITY - gatheredLen, need = 0;
+      rc = OvBerEncode(c, nullptr, &need);
+      if (rc != OV_OK) return Callee(rc);
+      if (need > room) return Fail(kFunc, "the certificates exceed 32768 bytes", OV_E_BUFFER_TOO_SMALL);
+      rc = OvBerEncode(c, gathered.p + gatheredLen, &room);
+      if (rc != OV_OK) return Callee(rc);
+      gatheredLen += room;
+      ++count;
+    }
+    p = p->next;
+  }
+  if (p != nullptr && p->tag == kContext1) p = p->next;
+  if (p == nullptr || p->tag != kSet) return Fail(kFunc, "no signerInfos", OV_E_INVALID_PARAM);
+
+  u32 signerKey = 0, signerHash = 0, rawLen = 0;
+  u8 raw[kMaxSignature];
+  const BerNode* info = p->firstChild;
+  if (info == nullptr || info->tag != kSequence) {
+    if (hasContent) return Fail(kFunc, "content without a signer", OV_E_INVALID_PARAM);
+  } else {
+    // SignerInfo { version, issuerAndSerialNumber, digestAlgorithm,
+    // digestEncryptionAlgorithm, encryptedDigest }: no attributes.
+    const BerNode* v = info->firstChild;
+    const BerNode* ias = v != nullptr && v->tag == 0x02 ? v->next : nullptr;
+    const BerNode* digestAlg = ias != nullptr && ias->tag == kSequence ? ias->next : nullptr;
+    const BerNode* sigAlg =
+        digestAlg != nullptr && digestAlg->tag == kSequence ? digestAlg->next : nullptr;
+    const BerNode* octets = sigAlg != nullptr && sigAlg->tag == kSequence ? sigAlg->next : nullptr;
+    if (octets == nullptr || octets->tag != 0x04)
+      return Fail(kFunc, "SignerInfo is not as expected", OV_E_INVALID_PARAM);
+    u32 ignored = 0;
+    rc = OvDerOidToAlgorithm(digestAlg->firstChild, &ignored, &signerHash);
+    if (rc == OV_OK) rc = OvDerOidToAlgorithm(sigAlg->firstChild, &signerKey, &ignored);
+    if (rc != OV_OK) return Callee(rc);
+    if (signerKey == 2) {
+      rawLen = 64;
+      rc = OvDerSm2SignatureToRaw(octets->content, octets->contentLen, raw, &rawLen);
+      if (rc != OV_OK) return Callee(rc);
+    } else {
+      if (octets->contentLen > kMaxSignature) return Fail(kFunc, "the signature is too long", OV_E_LENGTH);
+      rawLen = octets->contentLen;
+      if (rawLen != 0) memcpy(raw, octets->content, rawLen);
+    }
+  }
+
+  if (certs != nullptr && gatheredLen != 0) memcpy(certs, gathered.p, gatheredLen);
+  if (certCount != nullptr) *certCount = count;
+  if (keyType != nullptr) *keyType = signerKey;
+  if (hashId != nullptr) *hashId = signerHash;
+  if (sigLen == nullptr) return OV_OK;
+  return OvCopyOut(raw, rawLen, sig, sigLen);
+}
+
+// ---- encryptedData ----
+
+u32 OvP7DecryptWithPassword(const BerNode* algId, const char* password, u8** out, u32* outLen) {
+  constexpr const char* kFunc = "OvP7DecryptWithPassword";
+  if (algId == nullptr || password == nullptr || out == nullptr || outLen == nullptr)
+    return Fail(kFunc, "an argument is missing", OV_E_INVALID_PARAM);
+  Secret key, iv;
+  u32 cipher = 0, mode = 0, keyLen = kKeyIvCapacity, ivLen = kKeyIvCapacity;
+  u32 rc = OvP12DerivePbeKeyIv(algId, password, &cipher, &mode, key.bytes, &keyLen, iv.bytes, &ivLen);
+  if (rc != OV_OK) {
+    keyLen = ivLen = kKeyIvCapacity;
+    rc = OvP5Pbes2DeriveKeyIv(algId, password, &cipher, &mode, key.bytes, &keyLen, iv.bytes, &ivLen);
+    if (rc != OV_OK) return Callee(rc);
+  }
+  if (mode != 0 && mode != 1) return Fail(kFunc, "unknown mode", OV_E_NOT_SUPPORTED);
+  const BerNode* data = algId->next;
+  if (data == nullptr || data->constructed != 0 || data->contentLen == 0 || data->content == nullptr)
+    return Fail(kFunc, "no ciphertext", OV_E_FAILED);
+  u32 block = 0;
+  rc = OvSymmGetInfo(cipher, &block, nullptr);
+  if (rc != OV_OK) return Callee(rc);
+  if (mode == 1 && ivLen != block) return Fail(kFunc, "the IV is not one block", OV_E_FAILED);
+
+  Buffer plain;
+  plain.wipe = true;
+  plain.len = data->contentLen;
+  rc = OvBufAllocT(&plain.p, nullptr, plain.len);
+  if (rc != OV_OK) return Callee(rc);
+  u32 len = plain.len;
+  rc = mode == 1 ? OvSymmCbcDecrypt(cipher, key.bytes, iv.bytes, data->content, data->contentLen, plain.p, &len)
+                 : OvSymmEcbDecrypt(cipher, key.bytes, data->content, data->contentLen, plain.p, &len);
+  if (rc != OV_OK) return Callee(rc);
+  // A stream cipher (RC4) has no padding.
+  const bool stream = cipher == OV_SYMM_RC4 || cipher == OV_SYMM_RC4_40;
+  if (!stream) {
+    rc = OvPaddingRemove(plain.p, len, OV_PAD_PKCS5, block, plain.p, &len);
+    if (rc != OV_OK) return Callee(rc);
+  }
+  *out = plain.p;
+  *outLen = len;
+  plain.p = nullptr;
+  return OV_OK;
+}
+
+u32 OvP7DecryptEncryptedDataNode(const BerNode* contentInfo, const char* password, u8** out,
+                                 u32* outLen) {
+  constexpr const char* kFunc = "OvP7DecryptEncryptedDataNode";
+  if (!IsContentInfo(contentInfo)) return Fail(kFunc, "not a ContentInfo", OV_E_INVALID_PARAM);
+  u32 type = 0;
+  u32 rc = OvP7ContentTypeOfOid(contentInfo->firstChild, &type);
+  if (rc != OV_OK) return Callee(rc);
+  const BerNode* encrypted = contentInfo->firstChild->next->firstChild;
+  if (type != OV_P7_ENCRYPTED_DATA || encrypted == nullptr)
+    return Fail(kFunc, "not encryptedData", OV_E_FAILED);
+  if (encrypted->tag != kSequence) return Fail(kFunc, "EncryptedData is not a SEQUENCE", OV_E_INVALID_PARAM);
+  // EncryptedData { version, EncryptedContentInfo { data OID, algorithm, [0] content } }.
+  const BerNode* eci = encrypted->firstChild != nullptr ? encrypted->firstChild->next : nullptr;
+  char text[64];
+  OidText(eci != nullptr ? eci->firstChild : nullptr, text);
+  if (strcmp(text, kDataOid) != 0) return Fail(kFunc, "the content is not data", OV_E_FAILED);
+  const BerNode* algId = eci->firstChild->next;
+  if (algId == nullptr) return Fail(kFunc, "no contentEncryptionAlgorithm", OV_E_FAILED);
+  return Callee(OvP7DecryptWithPassword(algId, password, out, outLen));
+}
+
+u32 OvP7DecryptEncryptedData(const u8* der, u32 len, const char* password, u8** out,
+                             u32* outLen) {
+  if (der == nullptr || len == 0 || password == nullptr || password[0] == 0 || out == nullptr ||
+      outLen == nullptr)
+    return Fail("OvP7DecryptEncryptedData", "an argument is missing", OV_E_INVALID_PARAM);
+  *out = nullptr;
+  Tree tree;
+  const u32 rc = OvBerDecode(der, len, &tree.node);
+  if (rc != OV_OK) return Callee(rc);
+  return Callee(OvP7DecryptEncryptedDataNode(tree.node, password, out, outLen));
+}

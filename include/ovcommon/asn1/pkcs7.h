@@ -1,0 +1,67 @@
+// PKCS#7 ContentInfo: the content-type map, data, signedData with one
+// signer whose signature is made elsewhere, and encryptedData decrypted
+// with a password (PKCS#12 and PKCS#5 schemes). Allocated outputs are
+// freed by the caller with OvBufFree.
+#ifndef OVCOMMON_ASN1_PKCS7_H
+#define OVCOMMON_ASN1_PKCS7_H
+
+#include "ovcommon/asn1/ber.h"
+
+// Content types.
+enum : u32 {
+  OV_P7_DATA = 1,
+  OV_P7_SIGNED_DATA = 2,
+  OV_P7_ENVELOPED_DATA = 3,
+  OV_P7_SIGNED_AND_ENVELOPED_DATA = 4,
+  OV_P7_DIGESTED_DATA = 5,
+  OV_P7_ENCRYPTED_DATA = 6,
+};
+
+enum : u32 {
+  OV_P7_CERTS_CAPACITY = 32768,  // the certs buffer of OvP7ParseSignedData
+};
+
+// The content type of a PKCS#7 content-type OID node. Missing arguments
+// or an empty OID: 0xE0600007; an OID outside the table: 0xE0600003.
+u32 OvP7ContentTypeOfOid(const BerNode* oid, u32* type);
+// The content type of a DER ContentInfo SEQUENCE { OID, [0] ... }; any
+// other shape 0xE0600007.
+u32 OvP7GetContentType(const u8* der, u32 len, u32* type);
+
+// SEQUENCE { OID data, [0] { OCTET STRING content } }, allocated. len must
+// be non-zero.
+u32 OvP7BuildData(const u8* content, u32 len, u8** out, u32* outLen);
+// The OCTET STRING of a data ContentInfo node, allocated. Wrong shape:
+// 0xE0600007; another content type: 0xE0600003.
+u32 OvP7GetDataContent(const BerNode* contentInfo, u8** out, u32* outLen);
+u32 OvP7GetDataContentFromDer(const u8* der, u32 len, u8** out, u32* outLen);
+
+// signedData over the DER certificate cert (certLen bytes, exactly one
+// element), with content when given (NULL or 0: none) and one signer when
+// sig and sigLen are given: digest hashId, key type keyType (1 RSA, 2 SM2
+// with sig a raw r||s that goes in as DER, a curve id with bit 0x100 for
+// ECDSA whose DER signature goes in as given). No attributes. Allocated.
+u32 OvP7BuildSignedData(u32 keyType, u32 hashId, const u8* content, u32 contentLen,
+                        const u8* cert, u32 certLen, const u8* sig, u32 sigLen, u8** out,
+                        u32* outLen);
+// Unpacks a signedData ContentInfo (the PKCS#7 or the Chinese national
+// OIDs). The content and the signature go out size-negotiated; the
+// certificates one after another into certs (OV_P7_CERTS_CAPACITY bytes)
+// with their number in *certCount; the signer's key type (SM2 signatures
+// come out raw, 64 bytes) and digest id. Without a signer (allowed only
+// without content) the signer outputs are 0. Any output may be NULL.
+// Structure faults and signed attributes: 0xE0600007.
+u32 OvP7ParseSignedData(const u8* der, u32 len, u8* content, u32* contentLen, u8* certs,
+                        u32* certCount, u32* keyType, u32* hashId, u8* sig, u32* sigLen);
+
+// Decrypts the content that follows a password-based AlgorithmIdentifier
+// node (its next sibling) and removes the padding; password required.
+u32 OvP7DecryptWithPassword(const BerNode* algId, const char* password, u8** out, u32* outLen);
+// An encryptedData ContentInfo node to its plaintext.
+u32 OvP7DecryptEncryptedDataNode(const BerNode* contentInfo, const char* password, u8** out,
+                                 u32* outLen);
+// The same from DER; password must be non-empty.
+u32 OvP7DecryptEncryptedData(const u8* der, u32 len, const char* password, u8** out,
+                             u32* outLen);
+
+#endif
