@@ -49,6 +49,7 @@
 #include "ovcommon/crypto/sm2.h"
 #include "ovcommon/crypto/bignum.h"
 #include "ovcommon/crypto/rsa.h"
+#include "ovcommon/crypto/pkey.h"
 
 // ASN.1 and PKCS
 #include "ovcommon/asn1/ber.h"
