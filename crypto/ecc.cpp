@@ -2,6 +2,8 @@
 // point arithmetic, key pairs and curve-parameter records.
 #include "ovcommon/crypto/ecc.h"
 
+#include <malloc.h>
+
 #include <cstring>
 #include <vector>
 
@@ -410,6 +412,9 @@ u32 OvEccCheckPublicKey(EccKey* pKey, const RawPoint* pbPoint, u32 u4Len) {
 }
 
 u32 OvAlgFreeBuffer(void** ppBuf) {
+  // Such buffers may hold key material (an exchange context holds t):
+  // the whole block is wiped before it goes back.
+  if (ppBuf != nullptr && *ppBuf != nullptr) OvMemZero(*ppBuf, malloc_usable_size(*ppBuf));
   OvBufFree(ppBuf);
   return OV_OK;
 }

@@ -50,6 +50,7 @@
 #include "ovcommon/crypto/bignum.h"
 #include "ovcommon/crypto/rsa.h"
 #include "ovcommon/crypto/pkey.h"
+#include "ovcommon/crypto/sm2_exchange.h"
 
 // ASN.1 and PKCS
 #include "ovcommon/asn1/ber.h"

@@ -150,7 +150,7 @@ u32 OvEccPointMul(EccKey* pKey, const u8* pbK, const RawPoint* pbP, RawPoint* pb
 // 0 for a point of the curve whose coordinates are below the order and
 // whose multiple by the order is infinity; OV_E_FAILED otherwise.
 u32 OvEccCheckPublicKey(EccKey* pKey, const RawPoint* pbPoint, u32 u4Len);
-// Releases a buffer the library allocated and clears the pointer.
+// Wipes and releases a buffer the library allocated and clears the pointer.
 u32 OvAlgFreeBuffer(void** ppBuf);
 
 // Digest for signing on a named curve; with x and y (byteLen bytes each)
