@@ -24,6 +24,10 @@ FreeFn g_next = nullptr;
 
 }  // namespace
 
+// Under AddressSanitizer the blocks are its own: they go back through its
+// free, linked in or in its shared runtime; elsewhere through the next free.
+extern "C" void __interceptor_free(void*) __attribute__((weak));
+
 extern "C" void free(void* p) {
   if (p != nullptr && p == g_watched) {
     const u8* b = static_cast<const u8*>(p);
@@ -31,6 +35,7 @@ extern "C" void free(void* p) {
     g_seen = true;
     g_watched = nullptr;
   }
+  if (__interceptor_free != nullptr) return __interceptor_free(p);
   if (g_next == nullptr) {
     static bool resolving = false;
     if (resolving) return;  // a block freed inside dlsym is left alone
