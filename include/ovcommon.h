@@ -60,5 +60,7 @@
 #include "ovcommon/asn1/pkcs12.h"
 #include "ovcommon/asn1/pkcs5.h"
 #include "ovcommon/asn1/pkcs7.h"
+#include "ovcommon/asn1/name.h"
+#include "ovcommon/asn1/keyenc.h"
 
 #endif
