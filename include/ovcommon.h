@@ -62,5 +62,6 @@
 #include "ovcommon/asn1/pkcs7.h"
 #include "ovcommon/asn1/name.h"
 #include "ovcommon/asn1/keyenc.h"
+#include "ovcommon/asn1/x509.h"
 
 #endif

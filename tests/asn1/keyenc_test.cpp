@@ -436,6 +436,8 @@ TEST(OvDerGetKeyUsage, BitsFromExtensions) {
     u32 usage = 0xDEAD;
     EXPECT_EQ(OvDerGetKeyUsage(t.node, &usage), c.rc) << c.hex;
     EXPECT_EQ(usage, c.usage) << c.hex;
+    usage = 0xDEAD;
+    EXPECT_EQ(OvP7GetKeyUsage(der.data(), Size(der), &usage), c.rc) << c.hex;
   }
 }
 

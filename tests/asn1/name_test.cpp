@@ -1,6 +1,9 @@
 // Distinguished names: text to Name and back (the attribute table, E, DC
 // and OID. names, the pair splitter's rules), string types, the NUL-value
-// refusal and size negotiation.
+// refusal, size negotiation, and the subjects of OpenSSL- and Python-made
+// certificates against openssl x509 -subject.
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -177,6 +180,7 @@ TEST(OvDerNameToString, ValuesHoldingANulCharacterAreRefused) {
     u32 len = sizeof(out);
     EXPECT_EQ(OvDerNameToString(t.node, out, &len), OV_E_FAILED) << hex;
     EXPECT_EQ(len, sizeof(out));
+    EXPECT_EQ(OvP7NameDerToText(der.data(), static_cast<u32>(der.size()), nullptr, &len), OV_E_FAILED) << hex;
   }
   // Zero octets that are no NUL character pass.
   const char* without[] = {
@@ -185,10 +189,8 @@ TEST(OvDerNameToString, ValuesHoldingANulCharacterAreRefused) {
   };
   for (const char* hex : without) {
     const Bytes der = Hex(hex);
-    TreeGuard t;
-    ASSERT_EQ(OvBerDecode(der.data(), static_cast<u32>(der.size()), &t.node), OV_OK) << hex;
     u32 len = 0;
-    EXPECT_EQ(OvDerNameToString(t.node, nullptr, &len), OV_OK) << hex;
+    EXPECT_EQ(OvP7NameDerToText(der.data(), static_cast<u32>(der.size()), nullptr, &len), OV_OK) << hex;
   }
 }
 
@@ -250,6 +252,84 @@ TEST(OvDerNewRdn, NamesAndRefusals) {
   EXPECT_EQ(out, nullptr);
   EXPECT_EQ(OvDerNewRdn("OID", 1, "x", &out), OV_E_INVALID_PARAM);
   EXPECT_EQ(OvDerNewRdn("OID.", 1, "x", &out), OV_E_INVALID_PARAM);
+}
+
+// The subject as OpenSSL prints it with -nameopt sep_comma_plus,utf8, in
+// the library's names ('+' read as ',').
+std::string OpenSslSubject(const std::string& path) {
+  std::string line = ovtest::RunCommand("openssl x509 -inform DER -in '" + path +
+                                        "' -noout -subject -nameopt sep_comma_plus,utf8");
+  const std::string prefix = "subject=";
+  EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
+  line = line.substr(prefix.size());
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  const std::map<std::string, std::string> names = {
+      {"ST", "S"},
+      {"title", "T"},
+      {"serialNumber", "SERIALNUMBER"},
+      {"street", "STREET"},
+      {"description", "Description"},
+      {"postalCode", "PostalCode"},
+      {"postOfficeBox", "POBox"},
+      {"telephoneNumber", "Phone"},
+      {"GN", "G"},
+      {"initials", "I"},
+      {"emailAddress", "E"},
+      {"name", "OID.2.5.4.41"},
+  };
+  std::string out;
+  std::string pair;
+  std::stringstream in(line);
+  for (char& ch : line) {
+    if (ch == '+') ch = ',';
+  }
+  in.str(line);
+  while (std::getline(in, pair, ',')) {
+    const size_t eq = pair.find('=');
+    std::string key = pair.substr(0, eq);
+    const auto it = names.find(key);
+    if (it != names.end()) {
+      key = it->second;
+    } else if (!key.empty() && key[0] >= '0' && key[0] <= '9') {
+      key = "OID." + key;
+    }
+    out += (out.empty() ? "" : ",") + key + pair.substr(eq);
+  }
+  return out;
+}
+
+TEST(OvP7NameDerToText, SubjectsMatchOpenSsl) {
+  const char* files[] = {"x509/names_utf8.cer", "x509/names_default.cer", "x509/names_python.cer", "rsa.cer",
+                         "sm2.cer"};
+  for (const char* f : files) {
+    const Bytes cert = ovtest::ReadAsn1File(f);
+    CertificateInfo info{};
+    ASSERT_EQ(OvP7ParseCertificate(cert.data(), static_cast<u32>(cert.size()), nullptr, 0, &info), OV_OK) << f;
+    u32 len = 0;
+    ASSERT_EQ(OvP7NameDerToText(info.subject, info.subjectLen, nullptr, &len), OV_OK) << f;
+    std::string text(len, '\0');
+    ASSERT_EQ(OvP7NameDerToText(info.subject, info.subjectLen, text.data(), &len), OV_OK) << f;
+    text.pop_back();
+    EXPECT_EQ(text, OpenSslSubject(ovtest::Asn1DataPath(f))) << f;
+  }
+}
+
+TEST(OvP7NameTextToDer, SizeQueryAndRoundTrip) {
+  const char* text = "C=CN,O=Example,CN=\xE4\xB8\xAD\xE6\x96\x87";
+  u32 len = 0;
+  ASSERT_EQ(OvP7NameTextToDer(text, nullptr, &len), OV_OK);
+  Bytes der(len);
+  u32 small = len - 1;
+  EXPECT_EQ(OvP7NameTextToDer(text, der.data(), &small), OV_E_BUFFER_TOO_SMALL);
+  EXPECT_EQ(small, len);
+  ASSERT_EQ(OvP7NameTextToDer(text, der.data(), &len), OV_OK);
+  EXPECT_EQ(len, der.size());
+  char back[128];
+  u32 backLen = sizeof(back);
+  ASSERT_EQ(OvP7NameDerToText(der.data(), len, back, &backLen), OV_OK);
+  EXPECT_STREQ(back, text);
+  EXPECT_EQ(OvP7NameTextToDer(nullptr, nullptr, &len), OV_E_INVALID_PARAM);
+  EXPECT_EQ(OvP7NameDerToText(der.data(), 0, back, &backLen), OV_E_INVALID_PARAM);
 }
 
 }  // namespace
