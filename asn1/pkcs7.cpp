@@ -1,12 +1,17 @@
-// PKCS#7 data, signedData and encryptedData (RFC 2315).
+// PKCS#7 data, signedData and encryptedData (RFC 2315), and private keys
+// wrapped for an RSA or SM2 recipient.
 #include "ovcommon/asn1/pkcs7.h"
 
 #include <cstring>
 
 #include "ovcommon/asn1/der.h"
+#include "ovcommon/asn1/keyenc.h"
 #include "ovcommon/asn1/oid.h"
 #include "ovcommon/asn1/pkcs12.h"
 #include "ovcommon/asn1/pkcs5.h"
+#include "ovcommon/crypto/pkey.h"
+#include "ovcommon/crypto/rand.h"
+#include "ovcommon/crypto/sm2.h"
 #include "ovcommon/crypto/symm.h"
 #include "ovcommon/runtime/log.h"
 #include "ovcommon/runtime/mem.h"
@@ -484,4 +489,275 @@ u32 OvP7DecryptEncryptedData(const u8* der, u32 len, const char* password, u8** 
   const u32 rc = OvBerDecode(der, len, &tree.node);
   if (rc != OV_OK) return Callee(rc);
   return Callee(OvP7DecryptEncryptedDataNode(tree.node, password, out, outLen));
+}
+
+// ---- enveloped keys ----
+
+namespace {
+
+constexpr const char kRsaEncryptionOid[] = "1.2.840.113549.1.1.1";
+// Three-key triple DES (symmetric id 4), the one cipher the RSA form names.
+constexpr const char kDesEde3Oid[] = "1.3.6.1.4.1.4929.1.7";
+constexpr u32 kEnvelopeSymId = 4;
+constexpr u32 kWork = 4096;
+constexpr u32 kPadRoom = 16;  // the PKCS#5 block added behind the key DER
+constexpr u32 kMaxRsaCipher = 1280;
+constexpr u32 kCoordinate = 32;
+constexpr u32 kMaxSm2Cipher = 512;
+
+// A zeroed work buffer, wiped before it is freed.
+u32 NewWork(Buffer* b, u32 len) {
+  b->wipe = true;
+  b->len = len;
+  return Callee(OvBufAllocT(&b->p, nullptr, len));
+}
+
+u32 AppendOctets(BerNode* parent, const u8* bytes, u32 len) {
+  BerNode* octets = nullptr;
+  const u32 rc = OvDerNewOctetString(bytes, len, &octets);
+  if (rc != OV_OK) return Callee(rc);
+  return Append(parent, octets);
+}
+
+u32 BuildRsaForm(const KeyContainer* recipient, u32 symId, const KeyContainer* key, u8** out,
+                 u32* outLen) {
+  constexpr const char* kFunc = "OvP7BuildEnvelopedKey";
+  // The padded key block is as long as the modulus.
+  if (recipient->u4Length == 0 || recipient->u4Length > OV_RSA_MAX_MOD_BYTES)
+    return Fail(kFunc, "the recipient's modulus length", OV_E_INVALID_PARAM);
+  Buffer plain, cipher;
+  u32 rc = NewWork(&plain, kWork + kPadRoom);
+  if (rc == OV_OK) rc = NewWork(&cipher, kWork + kPadRoom);
+  if (rc != OV_OK) return rc;
+
+  Tree root, version, keyOid, symOid;
+  rc = OvDerNewSequence(&root.node);
+  if (rc == OV_OK) rc = OvDerNewIntegerU32(1, &version.node);
+  if (rc == OV_OK) rc = OvDerNewOid(kRsaEncryptionOid, &keyOid.node);
+  if (rc == OV_OK) rc = OvDerNewOid(kDesEde3Oid, &symOid.node);
+  if (rc == OV_OK) rc = Append(root.node, version.Release());
+  if (rc == OV_OK) rc = Append(root.node, keyOid.Release());
+  if (rc == OV_OK) rc = Append(root.node, symOid.Release());
+  if (rc != OV_OK) return Callee(rc);
+
+  u32 block = 0, keyLen = 0;
+  rc = OvSymmGetInfo(symId, &block, &keyLen);
+  if (rc != OV_OK) return Callee(rc);
+  if (keyLen == 0 || keyLen > kKeyIvCapacity || block == 0 || block > kPadRoom)
+    return Fail(kFunc, "the cipher's key or block length", OV_E_INVALID_PARAM);
+  Secret symKey;
+  if (TinyRandBytesSeeded(symKey.bytes, keyLen) != OV_OK)
+    return Fail(kFunc, "no random symmetric key", OV_E_RANDOM);
+
+  // The symmetric key under the recipient's RSA key (PKCS#1 v1.5 type 2).
+  u32 padLen = 0, encLen = kMaxRsaCipher;
+  rc = OvPaddingAdd(symKey.bytes, keyLen, OV_PAD_PKCS1_T2, recipient->u4Length, plain.p, &padLen);
+  if (rc == OV_OK) rc = OvPkeyEncrypt(recipient, plain.p, padLen, cipher.p, &encLen);
+  if (rc == OV_OK) rc = AppendOctets(root.node, cipher.p, encLen);
+  if (rc != OV_OK) return Callee(rc);
+
+  // The private key's DER, PKCS#5-padded, under the symmetric key in ECB.
+  u32 derLen = kWork;
+  rc = OvEncPrivateKeyToDer(key, plain.p, &derLen);
+  if (rc == OV_OK) rc = OvPaddingAdd(plain.p, derLen, OV_PAD_PKCS5, block, plain.p, &padLen);
+  encLen = kWork + kPadRoom;
+  if (rc == OV_OK) rc = OvSymmEcbEncrypt(symId, symKey.bytes, plain.p, padLen, cipher.p, &encLen);
+  if (rc == OV_OK) rc = AppendOctets(root.node, cipher.p, encLen);
+  if (rc != OV_OK) return Callee(rc);
+  return EncodeAllocated(root.node, out, outLen);
+}
+
+u32 BuildSm2Form(const KeyContainer* recipient, const KeyContainer* key, u8** out, u32* outLen) {
+  if (key->u4Type != OV_KEY_SM2 || key->u4Length != kCoordinate)
+    return Fail("OvP7BuildEnvelopedKey", "the wrapped key is not an SM2 key", OV_E_INVALID_PARAM);
+  Buffer plain, cipher;
+  u32 rc = NewWork(&plain, kWork);
+  if (rc == OV_OK) rc = NewWork(&cipher, kWork);
+  if (rc != OV_OK) return rc;
+  memcpy(plain.p, key->sm2.abX, kCoordinate);
+  memcpy(plain.p + kCoordinate, key->sm2.abY, kCoordinate);
+  memcpy(plain.p + 2 * kCoordinate, key->sm2.abD, kCoordinate);
+  u32 encLen = kWork;
+  rc = OvSm2Encrypt(recipient->sm2.abX, recipient->sm2.abY, plain.p, 3 * kCoordinate, cipher.p, &encLen);
+  if (rc != OV_OK) return Callee(rc);
+  Tree octets;
+  rc = OvDerNewOctetString(cipher.p, encLen, &octets.node);
+  if (rc != OV_OK) return Callee(rc);
+  return EncodeAllocated(octets.node, out, outLen);
+}
+
+bool IsOctetString(const BerNode* node) { return node != nullptr && node->tag == 0x04; }
+
+// A new buffer with a copy of the node's content.
+u32 CopyContent(const BerNode* node, Buffer* b) {
+  b->len = node->contentLen;
+  return Callee(OvBufAllocT(&b->p, node->content, node->content != nullptr ? b->len : 0));
+}
+
+// The element at *p within *avail bytes; steps past it.
+u32 NextElement(const u8** p, u32* avail, BerTlv* tlv, const u8** content) {
+  const u32 rc = OvBerReadHeader(*p, *avail, tlv);
+  if (rc != OV_OK) return Callee(rc);
+  const u32 size = tlv->headerLen + tlv->contentLen;
+  *content = *p + tlv->headerLen;
+  *p += size;
+  *avail -= size;
+  return OV_OK;
+}
+
+// A coordinate of C1 as 32 bytes: a shorter INTEGER is left-padded, one of
+// 33 bytes must begin with its sign byte 00.
+u32 Coordinate(const u8* content, u32 len, u8* out) {
+  if (len == kCoordinate + 1 && content[0] == 0) {
+    ++content;
+    --len;
+  }
+  if (len == 0 || len > kCoordinate)
+    return Fail("OvP7ParseSm2EnvelopedKey", "a coordinate is not 32 bytes", OV_E_FAILED);
+  memset(out, 0, kCoordinate - len);
+  memcpy(out + (kCoordinate - len), content, len);
+  return OV_OK;
+}
+
+}  // namespace
+
+u32 OvP7BuildEnvelopedKey(const KeyContainer* recipient, u32 symId, const KeyContainer* key,
+                          u8** out, u32* outLen) {
+  constexpr const char* kFunc = "OvP7BuildEnvelopedKey";
+  if (out != nullptr) *out = nullptr;
+  if (out == nullptr || recipient == nullptr || key == nullptr || outLen == nullptr)
+    return Fail(kFunc, "an argument is missing", OV_E_INVALID_PARAM);
+  if (recipient->u4Type == OV_KEY_RSA) {
+    if (symId != kEnvelopeSymId) return Fail(kFunc, "a cipher without an OID", OV_E_INVALID_PARAM);
+    return BuildRsaForm(recipient, symId, key, out, outLen);
+  }
+  if (recipient->u4Type == OV_KEY_SM2) return BuildSm2Form(recipient, key, out, outLen);
+  return Fail(kFunc, "the recipient is neither RSA nor SM2", OV_E_INVALID_PARAM);
+}
+
+u32 OvP7ParseEnvelopedKey(const u8* der, u32 len, u32* keyType, u32* symId, u8** encKey,
+                          u32* encKeyLen, u8** encPriv, u32* encPrivLen) {
+  constexpr const char* kFunc = "OvP7ParseEnvelopedKey";
+  if (der == nullptr || keyType == nullptr || symId == nullptr || encKey == nullptr ||
+      encKeyLen == nullptr || encPriv == nullptr || encPrivLen == nullptr)
+    return Fail(kFunc, "an argument is missing", OV_E_INVALID_PARAM);
+  *encKey = nullptr;
+  *encPriv = nullptr;
+  Tree tree;
+  u32 rc = OvBerDecode(der, len, &tree.node);
+  if (rc != OV_OK) return Callee(rc);
+  const BerNode* root = tree.node;
+  Buffer key, priv;
+  if (root->constructed == 0) {
+    // The SM2 form: the one element is the ciphertext of the private key.
+    rc = CopyContent(root, &priv);
+    if (rc != OV_OK) return rc;
+    *keyType = OV_KEY_SM2;
+    *symId = 0;
+    *encKeyLen = 0;
+  } else {
+    // SEQUENCE { INTEGER, key OID, symmetric OID, OCTET STRING, OCTET STRING }.
+    const BerNode* keyOid = root->firstChild != nullptr ? root->firstChild->next : nullptr;
+    if (keyOid == nullptr) return Fail(kFunc, "no key OID", OV_E_INVALID_PARAM);
+    u32 type = 0, sym = 0, ignored = 0;
+    rc = OvDerOidToAlgorithm(keyOid, &type, &ignored);
+    if (rc != OV_OK) return Callee(rc);
+    const BerNode* symOid = keyOid->next;
+    if (symOid == nullptr) return Fail(kFunc, "no symmetric OID", OV_E_INVALID_PARAM);
+    rc = OvDerOidToAlgorithm(symOid, &sym, &ignored);
+    if (rc != OV_OK) return Callee(rc);
+    const BerNode* keyNode = symOid->next;
+    const BerNode* privNode = keyNode != nullptr ? keyNode->next : nullptr;
+    if (!IsOctetString(keyNode) || !IsOctetString(privNode))
+      return Fail(kFunc, "no encrypted keys", OV_E_INVALID_PARAM);
+    rc = CopyContent(keyNode, &key);
+    if (rc == OV_OK) rc = CopyContent(privNode, &priv);
+    if (rc != OV_OK) return rc;
+    *keyType = type == OV_OID_KEY_EC ? OV_KEY_SM2 : type;
+    *symId = sym;
+    *encKeyLen = key.len;
+    *encKey = key.p;
+    key.p = nullptr;
+  }
+  *encPrivLen = priv.len;
+  *encPriv = priv.p;
+  priv.p = nullptr;
+  return OV_OK;
+}
+
+u32 OvP7ParseSm2EnvelopedKey(const u8* der, u32 len, u32* symId, u8** sm2Cipher,
+                             u32* sm2CipherLen, u8** publicKey, u32* publicKeyLen, u8** encPriv,
+                             u32* encPrivLen) {
+  constexpr const char* kFunc = "OvP7ParseSm2EnvelopedKey";
+  if (der == nullptr || symId == nullptr || sm2Cipher == nullptr || sm2CipherLen == nullptr ||
+      publicKey == nullptr || publicKeyLen == nullptr || encPriv == nullptr || encPrivLen == nullptr)
+    return Fail(kFunc, "an argument is missing", OV_E_INVALID_PARAM);
+  *sm2Cipher = *publicKey = *encPriv = nullptr;
+  const u8* p = der;
+  u32 avail = len;
+  BerTlv tlv;
+  const u8* content = nullptr;
+
+  // 1: the symmetric algorithm's OID.
+  const u8* start = p;
+  u32 rc = NextElement(&p, &avail, &tlv, &content);
+  Tree oid;
+  if (rc == OV_OK) rc = OvBerDecode(start, static_cast<u32>(p - start), &oid.node);
+  u32 sym = 0, ignored = 0;
+  if (rc == OV_OK) rc = OvDerOidToAlgorithm(oid.node, &sym, &ignored);
+  if (rc != OV_OK) return Callee(rc);
+
+  // 2, 3: X and Y of C1; 4: C3 || C2, behind an unused-bits byte when odd.
+  u8 cipher[kMaxSm2Cipher];
+  for (u32 i = 0; i < 2; ++i) {
+    rc = NextElement(&p, &avail, &tlv, &content);
+    if (rc == OV_OK) rc = Coordinate(content, tlv.contentLen, cipher + i * kCoordinate);
+    if (rc != OV_OK) return rc;
+  }
+  rc = NextElement(&p, &avail, &tlv, &content);
+  if (rc != OV_OK) return rc;
+  u32 c3c2Len = tlv.contentLen;
+  if (c3c2Len % 2 == 1) {
+    ++content;
+    --c3c2Len;
+  }
+  // C3 and at least one byte of C2.
+  if (c3c2Len <= kCoordinate) return Fail(kFunc, "C3 || C2 is too short", OV_E_FAILED);
+  if (c3c2Len > kMaxSm2Cipher - 2 * kCoordinate) return Fail(kFunc, "C3 || C2 is too long", OV_E_LENGTH);
+  const u32 c2Len = c3c2Len - kCoordinate;
+  memcpy(cipher + 2 * kCoordinate, content + kCoordinate, c2Len);
+  memcpy(cipher + 2 * kCoordinate + c2Len, content, kCoordinate);
+  const u32 cipherLen = 2 * kCoordinate + c3c2Len;
+
+  // 5: BIT STRING 00 04 X Y.
+  rc = NextElement(&p, &avail, &tlv, &content);
+  if (rc != OV_OK) return rc;
+  if (tlv.contentLen != 2 + 2 * kCoordinate || content[0] != 0 || content[1] != 4)
+    return Fail(kFunc, "the public key is not 00 04 X Y", OV_E_FAILED);
+  const u8* pub = content + 2;
+
+  // 6: the encrypted private key, 32 bytes or 00 and 32 bytes.
+  rc = NextElement(&p, &avail, &tlv, &content);
+  if (rc != OV_OK) return rc;
+  u32 privLen = tlv.contentLen;
+  if (privLen == kCoordinate + 1 && content[0] == 0) {
+    ++content;
+    --privLen;
+  }
+  if (privLen != kCoordinate) return Fail(kFunc, "the encrypted private key is not 32 bytes", OV_E_FAILED);
+
+  Buffer outCipher, outPub, outPriv;
+  rc = OvBufAllocT(&outCipher.p, cipher, cipherLen);
+  if (rc == OV_OK) rc = OvBufAllocT(&outPub.p, pub, 2 * kCoordinate);
+  if (rc == OV_OK) rc = OvBufAllocT(&outPriv.p, content, kCoordinate);
+  if (rc != OV_OK) return Callee(rc);
+  *symId = sym;
+  *sm2Cipher = outCipher.p;
+  *sm2CipherLen = cipherLen;
+  *publicKey = outPub.p;
+  *publicKeyLen = 2 * kCoordinate;
+  *encPriv = outPriv.p;
+  *encPrivLen = kCoordinate;
+  outCipher.p = outPub.p = outPriv.p = nullptr;
+  return OV_OK;
 }

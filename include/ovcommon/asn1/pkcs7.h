@@ -1,11 +1,13 @@
 // PKCS#7 ContentInfo: the content-type map, data, signedData with one
 // signer whose signature is made elsewhere, and encryptedData decrypted
-// with a password (PKCS#12 and PKCS#5 schemes). Allocated outputs are
+// with a password (PKCS#12 and PKCS#5 schemes); private keys wrapped for an
+// RSA or SM2 recipient and the SM2 envelope reader. Allocated outputs are
 // freed by the caller with OvBufFree.
 #ifndef OVCOMMON_ASN1_PKCS7_H
 #define OVCOMMON_ASN1_PKCS7_H
 
 #include "ovcommon/asn1/ber.h"
+#include "ovcommon/crypto/keycontainer.h"
 
 // Content types.
 enum : u32 {
@@ -63,5 +65,35 @@ u32 OvP7DecryptEncryptedDataNode(const BerNode* contentInfo, const char* passwor
 // The same from DER; password must be non-empty.
 u32 OvP7DecryptEncryptedData(const u8* der, u32 len, const char* password, u8** out,
                              u32* outLen);
+
+// ---- enveloped keys ----
+
+// Wraps the private key for the recipient's public key, allocated. An RSA
+// recipient (symId must be 4, three-key triple DES) gives
+//   SEQUENCE { INTEGER 1, OID rsaEncryption, OID of symId,
+//              OCTET STRING RSA(PKCS#1 v1.5 type 2 of a random key),
+//              OCTET STRING ECB(key, PKCS#5-padded private-key DER) }
+// (the DER of OvEncPrivateKeyToDer); an SM2 recipient takes only an SM2
+// key and gives OCTET STRING { SM2 C1||C3||C2 of X||Y||d }. Missing
+// arguments, another recipient type or symId: 0xE0600007; no random key:
+// 0xE0600018. *out is cleared first.
+u32 OvP7BuildEnvelopedKey(const KeyContainer* recipient, u32 symId, const KeyContainer* key,
+                          u8** out, u32* outLen);
+// Takes either wrapped form apart without decrypting: the recipient's key
+// type (the generic EC key OID answers 2), the symmetric id and the two
+// ciphertexts, both allocated. The SM2 form answers type 2, symId 0 and
+// no encrypted key (NULL, 0). A SEQUENCE of another layout: 0xE0600007.
+u32 OvP7ParseEnvelopedKey(const u8* der, u32 len, u32* keyType, u32* symId, u8** encKey,
+                          u32* encKeyLen, u8** encPriv, u32* encPrivLen);
+// Takes apart an SM2 envelope of six elements one after another: the
+// symmetric OID, X and Y of C1 (INTEGERs), C3||C2, the BIT STRING 00 04
+// X Y and the 32-byte encrypted private key. Gives the symmetric id, the
+// ciphertext reordered to C1||C2||C3 (at most 512 bytes), the 64-byte
+// public key and the encrypted private key, all allocated. Coordinates
+// shorter than 32 bytes are left-padded; anything else out of shape is
+// 0xE0600003, a ciphertext past 512 bytes 0xE0600004.
+u32 OvP7ParseSm2EnvelopedKey(const u8* der, u32 len, u32* symId, u8** sm2Cipher,
+                             u32* sm2CipherLen, u8** publicKey, u32* publicKeyLen, u8** encPriv,
+                             u32* encPrivLen);
 
 #endif
