@@ -498,7 +498,7 @@ namespace {
 constexpr const char kRsaEncryptionOid[] = "1.2.840.113549.1.1.1";
 // Three-key triple DES (symmetric id 4), the one cipher the RSA form names.
 constexpr const char kDesEde3Oid[] = "1.3.6.1.4.1.4929.1.7";
-constexpr u32 kEnvelopeSymId = 4;
+constexpr u32 kEnvelopeSymId = OV_SYMM_3DES_3KEY;
 constexpr u32 kWork = 4096;
 constexpr u32 kPadRoom = 16;  // the PKCS#5 block added behind the key DER
 constexpr u32 kMaxRsaCipher = 1280;
