@@ -14,6 +14,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# With CMAKE_CROSSCOMPILING_EMULATOR=qemu-aarch64-static the programs run
+# here under user-mode emulation: the arm64 multiarch root (/) is the
+# loader's, and the "max" processor has every optional instruction (the
+# ARMv8 cryptographic extensions among them).
+set(OV_EMULATOR_ENVIRONMENT QEMU_LD_PREFIX=/ QEMU_CPU=max)
+
 # Without this pkg-config would hand FindOpenSSL the x86-64 library paths.
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgconfig)
 set(ENV{PKG_CONFIG_PATH} "")

@@ -2,7 +2,8 @@
 # Cross-builds the release plug-in, nphost and ovlogread for Linux on AArch64,
 # checks the plug-in's machine and exports, and runs the host and the log
 # reader under user-mode emulation; then builds the arm64 Debian packages
-# into build/aarch64/packages and checks them. For Debian 12; safe to run again.
+# into build/aarch64/packages and checks them; then builds the tests and runs
+# the whole suite under the emulator. For Debian 12; safe to run again.
 set -e
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD="$ROOT/build/aarch64"
@@ -14,9 +15,10 @@ SUDO=""
 [ "$(id -u)" = 0 ] || SUDO="sudo"
 dpkg --print-foreign-architectures | grep -qx arm64 || $SUDO dpkg --add-architecture arm64
 # libstdc++6:arm64 is what the emulated programs load at run time; the cross
-# compiler's copy under /usr/aarch64-linux-gnu is only for linking.
+# compiler's copy under /usr/aarch64-linux-gnu is only for linking. The tests
+# link the arm64 GoogleTest.
 PKGS="cmake make binutils util-linux g++-aarch64-linux-gnu libssl-dev:arm64 liblz4-dev:arm64
-      libstdc++6:arm64 qemu-user-static dpkg-dev file"
+      libstdc++6:arm64 libgtest-dev:arm64 libgmock-dev:arm64 qemu-user-static dpkg-dev file"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
@@ -27,8 +29,12 @@ if [ -n "$missing" ]; then
   $SUDO apt-get install -y -q --no-install-recommends $missing
 fi
 
+# binfmt_misc is usually not registered in a container: the emulator is
+# called by name, here and by the tests (CMAKE_CROSSCOMPILING_EMULATOR).
+QEMU=$(command -v qemu-aarch64-static) || fail "qemu-aarch64-static is missing"
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/aarch64-linux-gnu.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DOV_BUILD_TESTS=OFF -DOV_BUILD_BENCH=OFF -DOV_BUILD_FUZZ=OFF \
+  -DCMAKE_BUILD_TYPE=Release -DOV_BUILD_TESTS=ON -DOV_BUILD_BENCH=OFF -DOV_BUILD_FUZZ=ON \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$QEMU" \
   -DCMAKE_C_FLAGS=-Werror -DCMAKE_CXX_FLAGS=-Werror >/dev/null
 cmake --build "$BUILD" -j "$JOBS" --target qen_npapi nphost ovlogread
 
@@ -47,14 +53,12 @@ exports=$(aarch64-linux-gnu-nm -D --defined-only "$PLUGIN" |
   fail "the plug-in exports [$exports], not exactly the four NP_ entry points"
 echo "aarch64: plug-in is AArch64 and exports exactly the four entry points"
 
-# binfmt_misc is usually not registered in a container: call the emulator
-# itself, with the arm64 multiarch root (/) as the loader prefix. Host and
-# reader share one isolated /dev/shm, so the reader sees the host's ring.
-QEMU=$(command -v qemu-aarch64-static) || fail "qemu-aarch64-static is missing"
+# The arm64 multiarch root (/) is the loader prefix, as for the tests. Host
+# and reader share one isolated /dev/shm, so the reader sees the host's ring.
 OUT="$BUILD/emulated-run.txt"
 status=0
 sh "$ROOT/tests/isolate.sh" sh -c '
-  QEMU_LD_PREFIX=/; export QEMU_LD_PREFIX
+  QEMU_LD_PREFIX=/ QEMU_CPU=max; export QEMU_LD_PREFIX QEMU_CPU
   echo "== nphost"
   "$0" "$1" "$2" 2>&1; echo "== nphost exit $?"
   echo "== ovlogread"
@@ -91,3 +95,11 @@ written=$(dpkg-deb -f "$PKGDIR"/qen-npapi_*_arm64.deb Depends)
 [ "$computed" = "$written" ] ||
   fail "the arm64 Depends [$written] is not what dpkg-shlibdeps computes [$computed]: update OV_PACKAGE_CROSS_DEPENDS"
 echo "aarch64: packages in $PKGDIR: $(cd "$PKGDIR" && ls *.deb | tr '\n' ' ')"
+
+# The test suite, every program under the emulator (so are the programs the
+# tests start). Timed, to keep an eye on what it costs CI.
+cmake --build "$BUILD" -j "$JOBS"
+start=$(date +%s)
+ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure ||
+  fail "tests failed under emulation"
+echo "aarch64: the test suite passed under emulation in $(( $(date +%s) - start ))s"

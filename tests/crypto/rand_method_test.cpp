@@ -138,7 +138,7 @@ TEST(RandMethod, PoolCleanupRestoresTheMethod) {
 TEST(RandMethod, ExitWithTheMethodInstalled) {
   for (const char* mode : {"install-exit", "pool-first-exit"}) {
     int status = -1;
-    const std::string out = ovtest::RunCommand(ovtest::HelperPath("rand_helper") + " " + mode, &status);
+    const std::string out = ovtest::RunCommand(ovtest::ChildCommand(ovtest::HelperPath("rand_helper")) + " " + mode, &status);
     EXPECT_EQ(status, 0) << mode;
     EXPECT_EQ(out, "1\n") << mode;
   }

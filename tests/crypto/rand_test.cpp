@@ -167,11 +167,11 @@ TEST(RandPool, NonPositiveCountsDoNothing) {
 
 TEST(RandFrontEnd, FirstDrawInAFreshProcessIsSeeded) {
   // The first poll reads 32 bytes from /dev/urandom.
-  EXPECT_EQ(ovtest::RunCommand(ovtest::HelperPath("rand_helper") + " first"), "1 32\n");
+  EXPECT_EQ(ovtest::RunCommand(ovtest::ChildCommand(ovtest::HelperPath("rand_helper")) + " first"), "1 32\n");
 }
 
 TEST(RandFrontEnd, WithoutRandomDevices) {
-  const std::string out = ovtest::RunCommand(ovtest::HelperPath("rand_helper") + " nodev");
+  const std::string out = ovtest::RunCommand(ovtest::ChildCommand(ovtest::HelperPath("rand_helper")) + " nodev");
   if (out == "skip\n") GTEST_SKIP() << "needs a private mount namespace";
   // Unseeded first, then the 48-byte seed makes every later call succeed.
   EXPECT_EQ(out, "E0600018 00000000 00000000\n");

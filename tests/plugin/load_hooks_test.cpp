@@ -31,7 +31,7 @@ struct Record {
 
 // Takes every record out of the ring with the reader tool, in ring order.
 std::vector<Record> Drain() {
-  const std::string out = ovtest::RunCommand(std::string(OV_LOGREAD_PATH) + " -e");
+  const std::string out = ovtest::RunCommand(ovtest::ChildCommand(OV_LOGREAD_PATH) + " -e");
   std::vector<Record> records;
   std::istringstream in(out);
   std::string line;

@@ -9,7 +9,7 @@ namespace {
 TEST(NpHost, ShowsWhatAPageGets) {
   int status = -1;
   const std::string out =
-      ovtest::RunCommand(std::string(OV_NPHOST_PATH) + " " + OV_PLUGIN_PATH + " 2>&1", &status);
+      ovtest::RunCommand(ovtest::ChildCommand(OV_NPHOST_PATH) + " " + OV_PLUGIN_PATH + " 2>&1", &status);
   EXPECT_EQ(status, 0) << out;
   for (const char* line : {"MIME description: application/x-qen-mac_api:*:Basic plugin",
                            "Name: qen_npapi   Description: qen_npapi",

@@ -56,9 +56,7 @@ TEST(OvCommon, MarkerStaysWhileAnyProcessHasTheLibrary) {
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    execl(ovtest::HelperPath("common_start_stop_helper").c_str(), "common_start_stop_helper",
-          nullptr);
-    _exit(99);
+    ovtest::ExecProgram(ovtest::HelperPath("common_start_stop_helper"), {"common_start_stop_helper"});
   }
   int status = 0;
   waitpid(pid, &status, 0);
@@ -71,7 +69,7 @@ TEST(OvCommon, MarkerStaysWhileAnyProcessHasTheLibrary) {
 TEST(OvCommon, CurveCacheFailureLeavesTheLibraryStopped) {
   OV_REQUIRE_ISOLATION();
   int status = -1;
-  ovtest::RunCommand(ovtest::HelperPath("common_helper"), &status);
+  ovtest::RunCommand(ovtest::ChildCommand(ovtest::HelperPath("common_helper")), &status);
   EXPECT_EQ(status, 0) << "check " << status << " of the helper failed";
 }
 

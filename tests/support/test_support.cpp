@@ -72,18 +72,25 @@ std::string ChildCommand(const std::string& path) {
   return emulator != nullptr ? std::string(emulator) + " " + path : path;
 }
 
-void ExecProgram(const std::string& path, const std::vector<std::string>& args) {
-  std::vector<const char*> argv;
+std::vector<std::string> ChildArgv(const std::string& path, const std::vector<std::string>& args) {
+  std::vector<std::string> argv;
   const char* emulator = Emulator();
   if (emulator != nullptr) {
     argv.push_back(emulator);
-    argv.push_back(path.c_str());
-    for (size_t i = 1; i < args.size(); ++i) argv.push_back(args[i].c_str());
+    argv.push_back(path);
+    if (!args.empty()) argv.insert(argv.end(), args.begin() + 1, args.end());
   } else {
-    for (const std::string& a : args) argv.push_back(a.c_str());
+    argv = args;
   }
+  return argv;
+}
+
+void ExecProgram(const std::string& path, const std::vector<std::string>& args) {
+  const std::vector<std::string> words = ChildArgv(path, args);
+  std::vector<const char*> argv;
+  for (const std::string& w : words) argv.push_back(w.c_str());
   argv.push_back(nullptr);
-  execv(emulator != nullptr ? emulator : path.c_str(), const_cast<char* const*>(argv.data()));
+  execv(Emulator() != nullptr ? words[0].c_str() : path.c_str(), const_cast<char* const*>(argv.data()));
   _exit(127);
 }
 

@@ -52,6 +52,10 @@ std::string HelperPath(const std::string& name);
 // by the cross-build's tests), since the machine need not run the programs
 // of a foreign processor by itself.
 std::string ChildCommand(const std::string& path);
+// The argument vector that starts the program at path with args (args[0]
+// is the program's name): the emulator, path, then args[1..] when the tests
+// run emulated, else args. Its first word is the file to execute.
+std::vector<std::string> ChildArgv(const std::string& path, const std::vector<std::string>& args);
 // execv of the program at path with args (args[0] is the program's name),
 // behind the emulator when the tests run emulated; _exit(127) on failure.
 [[noreturn]] void ExecProgram(const std::string& path, const std::vector<std::string>& args);

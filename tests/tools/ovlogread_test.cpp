@@ -31,7 +31,7 @@ LogRecord MakeRecord(u32 level, u32 pid, u32 tid, const char* file, u32 line, co
 }
 
 std::string Reader(const std::string& args, int* status) {
-  return ovtest::RunCommand("TZ=UTC " OV_LOGREAD_PATH " " + args, status);
+  return ovtest::RunCommand("TZ=UTC " + ovtest::ChildCommand(OV_LOGREAD_PATH) + " " + args, status);
 }
 
 u32 ReaderCount() {
@@ -116,7 +116,7 @@ TEST_F(OvLogReadTest, RefusesBadArguments) {
 // Follows the ring: records written after it started appear, and SIGTERM
 // ends it cleanly (uncounted as a reader).
 TEST_F(OvLogReadTest, FollowsUntilTerminated) {
-  FILE* p = popen("echo $$; TZ=UTC exec " OV_LOGREAD_PATH " -f -i 1", "r");
+  FILE* p = popen(("echo $$; TZ=UTC exec " + ovtest::ChildCommand(OV_LOGREAD_PATH) + " -f -i 1").c_str(), "r");
   ASSERT_NE(p, nullptr);
   char line[256];
   ASSERT_NE(fgets(line, sizeof(line), p), nullptr);

@@ -35,8 +35,7 @@ class IpcChild {
     if (pid_ == 0) {
       dup2(in[0], 0);
       dup2(out[1], 1);
-      execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
+      ExecProgram(path, {path});
     }
     close(in[0]);
     close(out[1]);

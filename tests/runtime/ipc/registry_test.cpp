@@ -1,6 +1,7 @@
 // The per-process registry segment: shared by every copy of the library in
 // the process, private to it, and replaced when left by a dead process.
 #include <dlfcn.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,13 +20,25 @@ using ovtest::Code;
 using ovtest::Exists;
 using ovtest::IpcChild;
 
-std::string SegmentFile(pid_t pid) {
-  char link[OV_IPC_PATH_CCH] = {};
-  const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
-  if (readlink(exe.c_str(), link, sizeof(link) - 1) <= 0) link[0] = 0;
+// The segment of process pid, which runs the program at exe.
+std::string SegmentFile(pid_t pid, const char* exe) {
   char name[64];
-  snprintf(name, sizeof(name), "/dev/shm/ov.%08x.%d", IpcNameHash(0, link), static_cast<int>(pid));
+  snprintf(name, sizeof(name), "/dev/shm/ov.%08x.%d", IpcNameHash(0, exe), static_cast<int>(pid));
   return name;
+}
+
+std::string OwnSegmentFile() {
+  char link[OV_IPC_PATH_CCH] = {};
+  if (readlink("/proc/self/exe", link, sizeof(link) - 1) <= 0) link[0] = 0;
+  return SegmentFile(getpid(), link);
+}
+
+// The helper's program by its real path: under an emulator the child's
+// /proc/PID/exe names the emulator, though the child sees its own program.
+std::string ChildSegmentFile(pid_t pid) {
+  char real[PATH_MAX] = {};
+  if (realpath(ovtest::HelperPath("ipc_helper").c_str(), real) == nullptr) real[0] = 0;
+  return SegmentFile(pid, real);
 }
 
 bool ReadSegment(const std::string& file, RegistrySegment* seg) {
@@ -72,7 +85,7 @@ struct Copy {
 TEST(RegistrySegment, NamedForTheProcessAndPrivateToIt) {
   OV_REQUIRE_ISOLATION();
   ASSERT_EQ(FileRefInit(), OV_OK);
-  const std::string file = SegmentFile(getpid());
+  const std::string file = OwnSegmentFile();
   char name[64];
   ASSERT_NE(RegistrySegmentName(name, sizeof(name)), nullptr);
   EXPECT_EQ("/dev/shm" + std::string(name), file);
@@ -97,7 +110,7 @@ TEST(RegistrySegment, TwoCopiesShareOneRegistryAndOneDescriptor) {
   ASSERT_EQ(FileRefInit(), OV_OK);
   Copy copy;
   ASSERT_NE(copy.handle, nullptr) << dlerror();
-  const std::string file = SegmentFile(getpid());
+  const std::string file = OwnSegmentFile();
   EXPECT_EQ(copy.Init(), OV_OK);
   FileRefRegistry* ours = FileRefRegistryGet(0);
   ASSERT_NE(ours, nullptr);
@@ -149,7 +162,7 @@ TEST(RegistrySegment, TwoCopiesShareOneRegistryAndOneDescriptor) {
 TEST(RegistrySegment, ForkedChildDetachCountsNothing) {
   OV_REQUIRE_ISOLATION();
   ASSERT_EQ(FileRefInit(), OV_OK);
-  const std::string file = SegmentFile(getpid());
+  const std::string file = OwnSegmentFile();
   RegistrySegment before, after;
   ASSERT_TRUE(ReadSegment(file, &before));
   const pid_t pid = fork();
@@ -204,7 +217,7 @@ TEST(RegistrySegment, LeftoverOrForeignSegmentIsReplaced) {
     IpcChild child;
     const std::string pid = child.Call("pid");  // the helper has been exec'd
     ASSERT_EQ(pid, std::to_string(child.Pid()));
-    const std::string file = SegmentFile(child.Pid());
+    const std::string file = ChildSegmentFile(child.Pid());
     RegistrySegment seg = dead;
     seg.u4Spin = c.spin;
     seg.u4CreatorPid = static_cast<u32>(child.Pid());
@@ -235,7 +248,7 @@ TEST(RegistrySegment, UnsizedSegmentIsWaitedForWithinABound) {
     // Sized by its "creator" while the helper waits: used.
     IpcChild child;
     ASSERT_EQ(child.Call("pid"), std::to_string(child.Pid()));
-    const std::string file = SegmentFile(child.Pid());
+    const std::string file = ChildSegmentFile(child.Pid());
     WriteSegment(file, {}, 0);
     child.Send("mcreate 0 r.wait");
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -251,7 +264,7 @@ TEST(RegistrySegment, UnsizedSegmentIsWaitedForWithinABound) {
     // Never sized: the helper gives up instead of waiting for ever.
     IpcChild child;
     ASSERT_EQ(child.Call("pid"), std::to_string(child.Pid()));
-    const std::string file = SegmentFile(child.Pid());
+    const std::string file = ChildSegmentFile(child.Pid());
     WriteSegment(file, {}, 0);
     const auto t = std::chrono::steady_clock::now();
     EXPECT_EQ(child.Call("mcreate 0 r.never"), Code(OV_E_CREATE) + " 0");

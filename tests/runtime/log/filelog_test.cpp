@@ -228,7 +228,8 @@ TEST_F(FileLogTest, TwoProcessesDecodeExactly) {
   const std::string theirs = dir_ + "/theirs";
   int status = -1;
   std::thread other([&] {
-    ovtest::RunCommand(ovtest::HelperPath("filelog_helper") + " " + path_ + " " + std::to_string(kEach) + " B " + theirs,
+    ovtest::RunCommand(ovtest::ChildCommand(ovtest::HelperPath("filelog_helper")) + " " + path_ + " " +
+                           std::to_string(kEach) + " B " + theirs,
                        &status);
   });
   COvFileLogger sink;
@@ -478,7 +479,7 @@ TEST_F(FileLogTest, ProcessTableKeepsTheLast16) {
   for (int i = 0; i < 17; i++) {
     int status = -1;
     const std::string out =
-        ovtest::RunCommand(ovtest::HelperPath("filelog_helper") + " " + path_ + " 1 S", &status);
+        ovtest::RunCommand(ovtest::ChildCommand(ovtest::HelperPath("filelog_helper")) + " " + path_ + " 1 S", &status);
     ASSERT_EQ(status, 0);
     pids.push_back(static_cast<u32>(std::stoul(out)));
   }

@@ -55,7 +55,7 @@ class LoggerTest : public ::testing::Test {
   std::vector<LogRecord> DrainRing() const {
     const std::string out = dir_ + "/ring";
     int status = -1;
-    ovtest::RunCommand(ovtest::HelperPath("logger_helper") + " read " + out, &status);
+    ovtest::RunCommand(ovtest::ChildCommand(ovtest::HelperPath("logger_helper")) + " read " + out, &status);
     EXPECT_EQ(status, 0);
     return Records(ReadFile(out));
   }

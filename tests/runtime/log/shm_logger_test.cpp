@@ -235,7 +235,7 @@ TEST_F(ShmLoggerTest, TooSmallShmFailsOpenCleanly) {
   const std::string out = ovtest::RunCommand(
       "unshare -m sh -c 'mount --make-rprivate / && "
       "mount -t tmpfs -o size=16m ovsmall /dev/shm && exec " +
-          ovtest::HelperPath("shmlog_helper") + " small' 2>&1",
+          ovtest::ChildCommand(ovtest::HelperPath("shmlog_helper")) + " small' 2>&1",
       &status);
   EXPECT_EQ(status, 0) << out;
   EXPECT_EQ(out, "fresh=refused existing=refused size=4096\n");
