@@ -9,6 +9,7 @@
 #include "ovcommon/asn1/oid.h"
 #include "ovcommon/asn1/pkcs12.h"
 #include "ovcommon/asn1/pkcs5.h"
+#include "ovcommon/asn1/x509.h"
 #include "ovcommon/crypto/pkey.h"
 #include "ovcommon/crypto/rand.h"
 #include "ovcommon/crypto/sm2.h"
@@ -96,17 +97,6 @@ void OidText(const BerNode* node, char (&text)[64]) {
 u32 Append(BerNode* parent, BerNode* child) {
   const u32 rc = OvBerAppendChild(parent, child);
   if (rc != OV_OK) OvBerFree(child);
-  return Callee(rc);
-}
-
-// An independent copy of a subtree (encoded, then decoded again).
-u32 Clone(const BerNode* node, BerNode** out) {
-  u32 len = 0;
-  u32 rc = OvBerEncode(node, nullptr, &len);
-  Buffer bytes;
-  if (rc == OV_OK) rc = OvBufAllocT(&bytes.p, nullptr, len);
-  if (rc == OV_OK) rc = OvBerEncode(node, bytes.p, &len);
-  if (rc == OV_OK) rc = OvBerDecode(bytes.p, len, out);
   return Callee(rc);
 }
 
@@ -203,23 +193,6 @@ u32 OvP7GetDataContentFromDer(const u8* der, u32 len, u8** out, u32* outLen) {
 
 // ---- signedData ----
 
-namespace {
-
-// The issuer Name and serialNumber of a decoded certificate.
-u32 IssuerAndSerial(const BerNode* cert, const BerNode** issuer, const BerNode** serial) {
-  const BerNode* tbs = cert->firstChild;
-  const BerNode* p = tbs != nullptr && tbs->tag == kSequence ? tbs->firstChild : nullptr;
-  if (p != nullptr && p->tag == kContext0) p = p->next;  // version
-  if (p == nullptr || p->tag != 0x02 || p->next == nullptr || p->next->next == nullptr ||
-      p->next->next->tag != kSequence)
-    return Fail("OvP7BuildSignedData", "the certificate has no issuer and serial", OV_E_INVALID_PARAM);
-  *serial = p;
-  *issuer = p->next->next;
-  return OV_OK;
-}
-
-}  // namespace
-
 u32 OvP7BuildSignedData(u32 keyType, u32 hashId, const u8* content, u32 contentLen,
                         const u8* cert, u32 certLen, const u8* sig, u32 sigLen, u8** out,
                         u32* outLen) {
@@ -231,12 +204,14 @@ u32 OvP7BuildSignedData(u32 keyType, u32 hashId, const u8* content, u32 contentL
   u32 rc = OvBerReadHeader(cert, certLen, &header);
   if (rc != OV_OK || static_cast<u64>(header.headerLen) + header.contentLen != certLen)
     return Fail(kFunc, "the certificate does not fill certLen", OV_E_INVALID_PARAM);
+  CertificateInfo certInfo;
+  memset(&certInfo, 0, sizeof certInfo);
+  certInfo.level = 2;
+  rc = OvP7ParseCertificate(cert, certLen, nullptr, 0, &certInfo);
+  if (rc != OV_OK) return Callee(rc);
   Tree certTree;
   rc = OvBerDecode(cert, certLen, &certTree.node);
   if (rc != OV_OK) return Callee(rc);
-  const BerNode *issuer = nullptr, *serial = nullptr;
-  rc = IssuerAndSerial(certTree.node, &issuer, &serial);
-  if (rc != OV_OK) return rc;
 
   const bool signer = sig != nullptr && sigLen != 0;
   Tree digestAlgs, signerInfos;
@@ -258,8 +233,8 @@ u32 OvP7BuildSignedData(u32 keyType, u32 hashId, const u8* content, u32 contentL
     rc = OvDerNewSequence(&info.node);
     if (rc == OV_OK) rc = OvDerNewIntegerU32(1, &version.node);
     if (rc == OV_OK) rc = OvDerNewSequence(&ias.node);
-    if (rc == OV_OK) rc = Clone(issuer, &issuerCopy.node);
-    if (rc == OV_OK) rc = Clone(serial, &serialCopy.node);
+    if (rc == OV_OK) rc = OvBerDecode(certInfo.issuer, certInfo.issuerLen, &issuerCopy.node);
+    if (rc == OV_OK) rc = OvBerDecode(certInfo.serialNumber, certInfo.serialNumberLen, &serialCopy.node);
     if (rc == OV_OK) rc = Append(ias.node, issuerCopy.Release());
     if (rc == OV_OK) rc = Append(ias.node, serialCopy.Release());
     if (rc == OV_OK) rc = AlgorithmId(0, hashId, &digestAlg.node);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "asn1/der_build.h"
+#include "crypto/ecc_cases.h"
 #include "crypto/vectors.h"
 #include "support/test_support.h"
 
@@ -485,6 +486,14 @@ TEST(OvP7BuildSignedData, WithoutSignerOrContentAndRefusals) {
   EXPECT_EQ(OvP7BuildSignedData(1, OV_HASH_SHA256, nullptr, 0, cert.data(), static_cast<u32>(cert.size()) - 1,
                                 nullptr, 0, &out.p, &out.len),
             OV_E_INVALID_PARAM);
+  // One DER SEQUENCE that is no certificate: the X.509 parser's refusal.
+  const Bytes notCert = Seq({Int(1)});
+  CertificateInfo info{};
+  const u32 parserRc = OvP7ParseCertificate(notCert.data(), static_cast<u32>(notCert.size()), nullptr, 0, &info);
+  EXPECT_NE(parserRc, OV_OK);
+  EXPECT_EQ(OvP7BuildSignedData(1, OV_HASH_SHA256, nullptr, 0, notCert.data(), static_cast<u32>(notCert.size()),
+                                nullptr, 0, &out.p, &out.len),
+            parserRc);
   const Bytes notSeq = Octets(Bytes(8));
   EXPECT_EQ(OvP7BuildSignedData(1, OV_HASH_SHA256, nullptr, 0, notSeq.data(), static_cast<u32>(notSeq.size()),
                                 nullptr, 0, &out.p, &out.len),

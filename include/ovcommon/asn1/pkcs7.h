@@ -39,7 +39,7 @@ u32 OvP7GetDataContent(const BerNode* contentInfo, u8** out, u32* outLen);
 u32 OvP7GetDataContentFromDer(const u8* der, u32 len, u8** out, u32* outLen);
 
 // signedData over the DER certificate cert (certLen bytes, exactly one
-// element), with content when given (NULL or 0: none) and one signer when
+// element that the certificate parser accepts), with content when given (NULL or 0: none) and one signer when
 // sig and sigLen are given: digest hashId, key type keyType (1 RSA, 2 SM2
 // with sig a raw r||s that goes in as DER, a curve id with bit 0x100 for
 // ECDSA whose DER signature goes in as given). No attributes. Allocated.
