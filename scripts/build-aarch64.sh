@@ -80,6 +80,10 @@ grep -Fq "+++++SO_Unload" "$OUT.ring" || { cat "$OUT"; fail "ovlogread did not s
 rm -f "$OUT.ring"
 echo "aarch64: nphost and ovlogread ran under emulation: $(grep -c '' "$OUT") lines in $OUT"
 
+# Everything else, the tests too, before cpack (whose own build of it all
+# would run one job at a time).
+cmake --build "$BUILD" -j "$JOBS"
+
 # The arm64 packages. Their Depends is written out in the build; it must be
 # what dpkg-shlibdeps computes from the arm64 libraries installed above.
 PKGDIR="$BUILD/packages"
@@ -98,7 +102,6 @@ echo "aarch64: packages in $PKGDIR: $(cd "$PKGDIR" && ls *.deb | tr '\n' ' ')"
 
 # The test suite, every program under the emulator (so are the programs the
 # tests start). Timed, to keep an eye on what it costs CI.
-cmake --build "$BUILD" -j "$JOBS"
 start=$(date +%s)
 ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure ||
   fail "tests failed under emulation"
