@@ -63,5 +63,6 @@
 #include "ovcommon/asn1/name.h"
 #include "ovcommon/asn1/keyenc.h"
 #include "ovcommon/asn1/x509.h"
+#include "ovcommon/asn1/pfx.h"
 
 #endif
