@@ -6,6 +6,7 @@
 // OpenSSL command line where it cannot read a file, gets from the same file.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <fstream>
@@ -418,8 +419,8 @@ u32 ToKey(const Bytes& p8, KeyContainer* key) {
 }
 
 Bytes Prefixed(u8 b, const Bytes& v) {
-  Bytes out{b};
-  out.insert(out.end(), v.begin(), v.end());
+  Bytes out(v.size() + 1, b);
+  std::copy(v.begin(), v.end(), out.begin() + 1);
   return out;
 }
 
