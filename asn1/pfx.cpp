@@ -36,7 +36,7 @@ constexpr BagType kBagTypes[] = {
     {"1.2.840.113549.1.12.10.1.5", kSecretBag}, {"1.2.840.113549.1.12.10.1.6", kSafeContentsBag},
 };
 
-constexpr u16 kInteger = 0x02, kBitString = 0x03, kOctets = 0x04, kOid = 0x06, kSequence = 0x30,
+constexpr u16 kInteger = 0x02, kOctets = 0x04, kOid = 0x06, kSequence = 0x30,
               kSet = 0x31, kContext0 = 0xA0;
 constexpr u32 kMaxMac = 64;
 // The p to y fields of a curve record hold numbers of at most 128 bytes.
