@@ -6,13 +6,14 @@
 
 #include <cstring>
 
+#include "asn1/scoped_internal.h"
+#include "ovcommon/asn1/keyenc.h"
 #include "ovcommon/asn1/oid.h"
 #include "ovcommon/asn1/pkcs12.h"
 #include "ovcommon/asn1/pkcs7.h"
 #include "ovcommon/crypto/digest.h"
 #include "ovcommon/crypto/ecc.h"
 #include "ovcommon/crypto/mac.h"
-#include "ovcommon/asn1/keyenc.h"
 #include "ovcommon/runtime/codepage.h"
 #include "ovcommon/runtime/file.h"
 #include "ovcommon/runtime/log.h"
@@ -53,38 +54,8 @@ u32 Callee(u32 rc) {
   return rc;
 }
 
-// Zeroes every primitive's content below node, then frees the tree.
-void WipeTree(BerNode* node) {
-  for (BerNode* n = node; n != nullptr; n = n->next) {
-    if (n->content != nullptr) OvMemZero(n->content, n->contentLen);
-    WipeTree(n->firstChild);
-  }
-}
-
-// A decoded tree freed however the function leaves; secret trees are wiped
-// first.
-struct Tree {
-  BerNode* node = nullptr;
-  bool wipe = false;
-  ~Tree() {
-    if (wipe && node != nullptr) {
-      if (node->content != nullptr) OvMemZero(node->content, node->contentLen);
-      WipeTree(node->firstChild);
-    }
-    OvBerFree(node);
-  }
-};
-
-// A heap buffer, wiped (when asked) and freed however the function leaves.
-struct Buffer {
-  u8* p = nullptr;
-  u32 len = 0;
-  bool wipe = false;
-  ~Buffer() {
-    if (wipe && p != nullptr) OvMemZero(p, len);
-    OvBufFreeT(&p);
-  }
-};
+using ovasn1::Buffer;
+using ovasn1::Tree;
 
 bool OidIs(const BerNode* node, const char* text) {
   char buf[128];

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "asn1/pbkdf_internal.h"
+#include "asn1/scoped_internal.h"
 #include "ovcommon/asn1/der.h"
 #include "ovcommon/asn1/oid.h"
 #include "ovcommon/crypto/digest.h"
@@ -15,22 +16,7 @@ namespace {
 
 constexpr u32 kMaxBlock = 128;
 
-// Derivation material on the stack, wiped however the function leaves.
-template <u32 N>
-struct Secret {
-  u8 bytes[N];
-  ~Secret() { OvMemZero(bytes, sizeof bytes); }
-};
-
-// A heap buffer wiped before it is freed.
-struct SecretBuf {
-  u8* p = nullptr;
-  u32 len = 0;
-  ~SecretBuf() {
-    if (p != nullptr) OvMemZero(p, len);
-    OvBufFreeT(&p);
-  }
-};
+using ovasn1::Secret;
 
 // |len| bytes of |src| repeated (cycled byte by byte) into dst.
 void Cycle(const u8* src, u32 srcLen, u8* dst, u32 len) {
@@ -68,7 +54,7 @@ u32 OvP12DeriveKey(const char* password, u32 pwLen, const u8* salt, u32 saltLen,
   }
 
   // Every size is known before anything is allocated.
-  SecretBuf bmp;
+  ovasn1::Buffer bmp(true);
   if (bmpLen != 0) {
     if (OvBufAllocT(&bmp.p, nullptr, static_cast<u32>(bmpLen)) != OV_OK) {
       OV_LOG_RESULT(OV_E_FAILED);
@@ -79,7 +65,7 @@ u32 OvP12DeriveKey(const char* password, u32 pwLen, const u8* salt, u32 saltLen,
   }
 
   // I = S || P, each its input cycled to a whole number of v-byte blocks.
-  SecretBuf input;
+  ovasn1::Buffer input(true);
   const u32 iLen = static_cast<u32>(sLen + pLen);
   if (iLen != 0) {
     rc = OvBufAllocT(&input.p, nullptr, iLen);

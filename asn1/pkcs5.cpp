@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "asn1/pbkdf_internal.h"
+#include "asn1/scoped_internal.h"
 #include "ovcommon/asn1/der.h"
 #include "ovcommon/asn1/oid.h"
 #include "ovcommon/crypto/digest.h"
@@ -29,10 +30,7 @@ constexpr Prf kPrfs[] = {
     {"1.2.840.113549.2.11", OV_HASH_SHA512},
 };
 
-struct Secret {
-  u8 bytes[kMaxKey];
-  ~Secret() { OvMemZero(bytes, sizeof bytes); }
-};
+using Secret = ovasn1::Secret<kMaxKey>;
 
 // The dotted text of an OID node; false (with *rc set) when it has none.
 bool OidText(const BerNode* node, char* text, u32 cap, u32* rc) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "asn1/scoped_internal.h"
 #include "ovcommon/asn1/der.h"
 #include "ovcommon/asn1/keyenc.h"
 #include "ovcommon/asn1/oid.h"
@@ -43,33 +44,9 @@ constexpr u16 kSequence = 0x30, kSet = 0x31, kContext0 = 0xA0, kContext1 = 0xA1;
 constexpr u32 kMaxSignature = 512;
 constexpr u32 kKeyIvCapacity = 256;
 
-// Frees a tree however the function leaves.
-struct Tree {
-  BerNode* node = nullptr;
-  ~Tree() { OvBerFree(node); }
-  BerNode* Release() {
-    BerNode* n = node;
-    node = nullptr;
-    return n;
-  }
-};
-
-// A heap buffer freed (and wiped) unless handed over.
-struct Buffer {
-  u8* p = nullptr;
-  u32 len = 0;
-  bool wipe = false;
-  ~Buffer() {
-    if (wipe && p != nullptr) OvMemZero(p, len);
-    OvBufFreeT(&p);
-  }
-};
-
-struct Secret {
-  u8 bytes[kKeyIvCapacity];
-  Secret() { memset(bytes, 0, sizeof bytes); }
-  ~Secret() { OvMemZero(bytes, sizeof bytes); }
-};
+using ovasn1::Buffer;
+using ovasn1::Tree;
+using Secret = ovasn1::Secret<kKeyIvCapacity>;
 
 u32 Fail(const char* func, const char* cond, u32 rc) {
   OV_LOG_FAILED(func, cond);

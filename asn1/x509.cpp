@@ -2,6 +2,7 @@
 // name text and DER.
 #include <cstring>
 
+#include "asn1/scoped_internal.h"
 #include "ovcommon/asn1/der.h"
 #include "ovcommon/asn1/keyenc.h"
 #include "ovcommon/asn1/name.h"
@@ -19,11 +20,7 @@ constexpr u16 kTagSequence = 0x30;
 
 u32 ElementSize(const BerNode* n) { return static_cast<u32>(n->headerLen) + n->contentLen; }
 
-// Frees the tree when the scope ends.
-struct Tree {
-  BerNode* root = nullptr;
-  ~Tree() { OvDerFree(&root); }
-};
+using ovasn1::Tree;
 
 // Walks the children of a decoded node, keeping each child's offset in the
 // DER it came from.
@@ -58,13 +55,13 @@ u32 OvP7ParseCertificate(const u8* der, u32 len, const KeyContainer* verifyKey, 
     return OV_E_INVALID_PARAM;
   }
   Tree t;
-  u32 rc = OvBerDecode(der, len, &t.root);
+  u32 rc = OvBerDecode(der, len, &t.node);
   if (rc != OV_OK) {
     OV_LOG_RESULT(rc);
     return rc;
   }
-  const BerNode* tbs = t.root->firstChild;
-  if (t.root->tag != kTagSequence || tbs == nullptr || tbs->tag != kTagSequence || tbs->next == nullptr ||
+  const BerNode* tbs = t.node->firstChild;
+  if (t.node->tag != kTagSequence || tbs == nullptr || tbs->tag != kTagSequence || tbs->next == nullptr ||
       tbs->next->tag != kTagSequence) {
     return OV_E_FAILED;
   }
@@ -93,7 +90,7 @@ u32 OvP7ParseCertificate(const u8* der, u32 len, const KeyContainer* verifyKey, 
     info->signatureLen = cap;
   }
 
-  const u32 tbsOffset = t.root->headerLen;
+  const u32 tbsOffset = t.node->headerLen;
   ChildWalk w{tbs->firstChild, tbsOffset + tbs->headerLen};
   if (w.Is(0xA0)) {
     if (w.node->firstChild == nullptr || w.node->firstChild->tag != kTagInteger || w.node->next == nullptr) {
@@ -146,8 +143,8 @@ u32 OvP7ParseCertificate(const u8* der, u32 len, const KeyContainer* verifyKey, 
 u32 OvP7GetKeyUsage(const u8* extDer, u32 len, u32* usageBits) {
   if (extDer == nullptr || len == 0 || usageBits == nullptr) return OV_E_INVALID_PARAM;
   Tree t;
-  u32 rc = OvBerDecode(extDer, len, &t.root);
-  if (rc == OV_OK) rc = OvDerGetKeyUsage(t.root, usageBits);
+  u32 rc = OvBerDecode(extDer, len, &t.node);
+  if (rc == OV_OK) rc = OvDerGetKeyUsage(t.node, usageBits);
   if (rc != OV_OK) OV_LOG_RESULT(rc);
   return rc;
 }
@@ -155,13 +152,13 @@ u32 OvP7GetKeyUsage(const u8* extDer, u32 len, u32* usageBits) {
 u32 OvP7GetIntegerBytes(const u8* der, u32 len, u8* out, u32* outLen) {
   if (der == nullptr || len == 0 || outLen == nullptr) return OV_E_INVALID_PARAM;
   Tree t;
-  u32 rc = OvBerDecode(der, len, &t.root);
+  u32 rc = OvBerDecode(der, len, &t.node);
   if (rc != OV_OK) {
     OV_LOG_RESULT(rc);
     return rc;
   }
-  if (t.root->tag != kTagInteger || t.root->firstChild != nullptr || t.root->content == nullptr) return OV_E_FAILED;
-  return OvCopyOut(t.root->content, t.root->contentLen, out, outLen);
+  if (t.node->tag != kTagInteger || t.node->firstChild != nullptr || t.node->content == nullptr) return OV_E_FAILED;
+  return OvCopyOut(t.node->content, t.node->contentLen, out, outLen);
 }
 
 u32 OvP7TimeToLocalText(const BerNode* time, char* out, u32* outLen) {
@@ -201,12 +198,12 @@ u32 OvP7ValidityToLocalText(const u8* validity, u32 len, char* notBefore, u32* n
                             u32* notAfterLen) {
   if (validity == nullptr || len == 0) return OV_E_INVALID_PARAM;
   Tree t;
-  u32 rc = OvBerDecode(validity, len, &t.root);
+  u32 rc = OvBerDecode(validity, len, &t.node);
   if (rc != OV_OK) {
     OV_LOG_RESULT(rc);
     return rc;
   }
-  const BerNode* first = t.root->firstChild;
+  const BerNode* first = t.node->firstChild;
   if (first == nullptr || first->next == nullptr) return OV_E_FAILED;
   if (notBeforeLen != nullptr) rc = OvP7TimeToLocalText(first, notBefore, notBeforeLen);
   if (rc == OV_OK && notAfterLen != nullptr) rc = OvP7TimeToLocalText(first->next, notAfter, notAfterLen);
@@ -236,9 +233,9 @@ u32 OvP7GetCertValidity(const u8* cert, u32 certLen, i32 which, u8* out, u32* ou
 u32 OvP7NameTextToDer(const char* text, u8* out, u32* outLen) {
   if (text == nullptr || outLen == nullptr) return OV_E_INVALID_PARAM;
   Tree t;
-  u32 rc = OvDerStringToName(text, static_cast<u32>(strnlen(text, 0xFFFFFFFEu)), &t.root);
+  u32 rc = OvDerStringToName(text, static_cast<u32>(strnlen(text, 0xFFFFFFFEu)), &t.node);
   u32 size = 0;
-  if (rc == OV_OK) rc = OvBerEncode(t.root, nullptr, &size);
+  if (rc == OV_OK) rc = OvBerEncode(t.node, nullptr, &size);
   if (rc != OV_OK) {
     OV_LOG_RESULT(rc);
     return rc;
@@ -251,7 +248,7 @@ u32 OvP7NameTextToDer(const char* text, u8* out, u32* outLen) {
     *outLen = size;
     return OV_E_BUFFER_TOO_SMALL;
   }
-  rc = OvBerEncode(t.root, out, outLen);
+  rc = OvBerEncode(t.node, out, outLen);
   if (rc != OV_OK) OV_LOG_RESULT(rc);
   return rc;
 }
@@ -259,8 +256,8 @@ u32 OvP7NameTextToDer(const char* text, u8* out, u32* outLen) {
 u32 OvP7NameDerToText(const u8* der, u32 len, char* out, u32* outLen) {
   if (der == nullptr || len == 0 || outLen == nullptr) return OV_E_INVALID_PARAM;
   Tree t;
-  u32 rc = OvBerDecode(der, len, &t.root);
-  if (rc == OV_OK) rc = OvDerNameToString(t.root, out, outLen);
+  u32 rc = OvBerDecode(der, len, &t.node);
+  if (rc == OV_OK) rc = OvDerNameToString(t.node, out, outLen);
   if (rc != OV_OK && rc != OV_E_BUFFER_TOO_SMALL) OV_LOG_RESULT(rc);
   return rc;
 }

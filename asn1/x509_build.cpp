@@ -1,6 +1,7 @@
 // Building and signing X.509 v3 certificates, and the CA record.
 #include <cstring>
 
+#include "asn1/scoped_internal.h"
 #include "asn1/x509_internal.h"
 #include "ovcommon/asn1/der.h"
 #include "ovcommon/asn1/keyenc.h"
@@ -19,10 +20,7 @@ namespace {
 constexpr u32 kCurveBit = 0x100;
 constexpr u32 kNameDerCap = 4096;
 
-struct Tree {
-  BerNode* root = nullptr;
-  ~Tree() { OvDerFree(&root); }
-};
+using ovasn1::Tree;
 
 // Signature algorithm OID and digest by the issuer key's type.
 bool SignatureAlgorithm(u32 keyType, const char** oid, u32* hashId) {
@@ -166,11 +164,11 @@ u32 NewTbs(const DateTime* now, const char* sigOid, const u8* issuerName, u32 is
            const KeyContainer* subjectKey, const u8* subjectName, u32 subjectNameLen, i32 usage, BerNode** out) {
   Tree tbs;
   BerNode* node = nullptr;
-  u32 rc = OvDerNewSequence(&tbs.root);
+  u32 rc = OvDerNewSequence(&tbs.node);
   // version [0] { INTEGER 2 }
   if (rc == OV_OK) rc = OvDerNewIntegerU32(2, &node);
   if (rc == OV_OK) rc = OvDerWrap(0xA0, &node);
-  if (rc == OV_OK) rc = Adopt(tbs.root, &node);
+  if (rc == OV_OK) rc = Adopt(tbs.node, &node);
   // serialNumber: the first four bytes of the subject Name's MD5, read
   // little-endian.
   u8 md5[16];
@@ -180,17 +178,17 @@ u32 NewTbs(const DateTime* now, const char* sigOid, const u8* issuerName, u32 is
                        static_cast<u32>(md5[3]) << 24;
     rc = OvDerNewIntegerU32(serial, &node);
   }
-  if (rc == OV_OK) rc = Adopt(tbs.root, &node);
+  if (rc == OV_OK) rc = Adopt(tbs.node, &node);
   if (rc == OV_OK) rc = NewSignatureAlgorithm(sigOid, &node);
-  if (rc == OV_OK) rc = Adopt(tbs.root, &node);
-  if (rc == OV_OK) rc = AppendDecoded(tbs.root, issuerName, issuerNameLen);
+  if (rc == OV_OK) rc = Adopt(tbs.node, &node);
+  if (rc == OV_OK) rc = AppendDecoded(tbs.node, issuerName, issuerNameLen);
   if (rc == OV_OK) rc = OvP7NewValidity(now, &node);
-  if (rc == OV_OK) rc = Adopt(tbs.root, &node);
-  if (rc == OV_OK) rc = AppendDecoded(tbs.root, subjectName, subjectNameLen);
+  if (rc == OV_OK) rc = Adopt(tbs.node, &node);
+  if (rc == OV_OK) rc = AppendDecoded(tbs.node, subjectName, subjectNameLen);
   u8 keyBits[4096];
   u32 keyBitsLen = sizeof(keyBits);
   if (rc == OV_OK) rc = NewPublicKeyInfo(subjectKey, keyBits, &keyBitsLen, &node);
-  if (rc == OV_OK) rc = Adopt(tbs.root, &node);
+  if (rc == OV_OK) rc = Adopt(tbs.node, &node);
   // extensions [3] { SEQUENCE { keyUsage, subjectKeyIdentifier } }
   u8 usageValue[4];
   KeyUsageValue(usage, usageValue);
@@ -202,12 +200,11 @@ u32 NewTbs(const DateTime* now, const char* sigOid, const u8* issuerName, u32 is
   if (rc == OV_OK) rc = NewExtension("2.5.29.14", keyId, sizeof(keyId), &ski);
   if (rc == OV_OK) rc = OvDerWrapPair(0x30, &ski, &ku);
   if (rc == OV_OK) rc = OvDerWrap(0xA3, &ku);
-  if (rc == OV_OK) rc = Adopt(tbs.root, &ku);
+  if (rc == OV_OK) rc = Adopt(tbs.node, &ku);
   OvDerFree(&ku);
   OvDerFree(&ski);
   if (rc != OV_OK) return rc;
-  *out = tbs.root;
-  tbs.root = nullptr;
+  *out = tbs.Release();
   return OV_OK;
 }
 
@@ -279,15 +276,15 @@ u32 OvP7BuildCertificateAt(const DateTime* now, const KeyContainer* issuerKey, c
   OvBufFreeT(&tbsDer);
   BerNode* alg = nullptr;
   BerNode* bits = nullptr;
-  if (rc == OV_OK) rc = OvDerNewSequence(&cert.root);
-  if (rc == OV_OK) rc = Adopt(cert.root, &tbs);
+  if (rc == OV_OK) rc = OvDerNewSequence(&cert.node);
+  if (rc == OV_OK) rc = Adopt(cert.node, &tbs);
   if (rc == OV_OK) rc = NewSignatureAlgorithm(sigOid, &alg);
-  if (rc == OV_OK) rc = Adopt(cert.root, &alg);
+  if (rc == OV_OK) rc = Adopt(cert.node, &alg);
   if (rc == OV_OK) rc = OvDerNewBitString(sig, sigLen, &bits);
-  if (rc == OV_OK) rc = Adopt(cert.root, &bits);
+  if (rc == OV_OK) rc = Adopt(cert.node, &bits);
   OvDerFree(&tbs);
   u32 size = 0;
-  if (rc == OV_OK) rc = OvBerEncode(cert.root, nullptr, &size);
+  if (rc == OV_OK) rc = OvBerEncode(cert.node, nullptr, &size);
   if (rc != OV_OK) {
     OV_LOG_RESULT(rc);
     return rc;
@@ -295,13 +292,13 @@ u32 OvP7BuildCertificateAt(const DateTime* now, const KeyContainer* issuerKey, c
   if (*outLen < size) {
     // The next call signs again, and an EC or SM2 signature may come out
     // longer: report the size that the longest one needs.
-    const u64 longest = ElementSize(static_cast<u64>(tbsLen) + cert.root->firstChild->next->headerLen +
-                                    cert.root->firstChild->next->contentLen +
+    const u64 longest = ElementSize(static_cast<u64>(tbsLen) + cert.node->firstChild->next->headerLen +
+                                    cert.node->firstChild->next->contentLen +
                                     ElementSize(static_cast<u64>(LongestSignature(issuerKey)) + 1));
     *outLen = longest > size ? static_cast<u32>(longest) : size;
     return OV_E_BUFFER_TOO_SMALL;
   }
-  rc = OvBerEncode(cert.root, out, outLen);
+  rc = OvBerEncode(cert.node, out, outLen);
   if (rc != OV_OK) OV_LOG_RESULT(rc);
   return rc;
 }

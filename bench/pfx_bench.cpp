@@ -8,25 +8,15 @@
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench/bench_files.h"
 #include "ovcommon.h"
 
 namespace {
 
-std::vector<u8> ReadPfx() {
-  std::vector<u8> out;
-  const std::string path = std::string(OV_SOURCE_DIR) + "/tests/asn1/data/pfx/rsa_default.p12";
-  FILE* f = fopen(path.c_str(), "rb");
-  if (f == nullptr) return out;
-  u8 buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), f)) > 0) out.insert(out.end(), buf, buf + n);
-  fclose(f);
-  return out;
-}
+std::vector<u8> ReadPfx() { return ReadSourceFile("tests/asn1/data/pfx/rsa_default.p12"); }
 
 void BM_OvP12ParsePfx(benchmark::State& state) {
   static const bool started = OvCommonInit() == OV_OK;

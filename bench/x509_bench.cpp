@@ -7,10 +7,10 @@
 #include <openssl/asn1.h>
 #include <openssl/x509.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench/bench_files.h"
 #include "ovcommon.h"
 
 namespace {
@@ -20,17 +20,7 @@ bool StartLibrary() {
   return started;
 }
 
-std::vector<u8> ReadCert(const char* name) {
-  std::vector<u8> out;
-  const std::string path = std::string(OV_SOURCE_DIR) + "/tests/asn1/data/" + name;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (f == nullptr) return out;
-  u8 buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), f)) > 0) out.insert(out.end(), buf, buf + n);
-  fclose(f);
-  return out;
-}
+std::vector<u8> ReadCert(const char* name) { return ReadSourceFile(std::string("tests/asn1/data/") + name); }
 
 const char* const kFiles[] = {"rsa.cer", "p256.cer", "sm2.cer"};
 
