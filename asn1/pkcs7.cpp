@@ -370,8 +370,10 @@ u32 OvP7ParseSignedData(const u8* der, u32 len, u8* content, u32* contentLen, u8
 
 u32 OvP7DecryptWithPassword(const BerNode* algId, const char* password, u8** out, u32* outLen) {
   constexpr const char* kFunc = "OvP7DecryptWithPassword";
-  if (algId == nullptr || password == nullptr || out == nullptr || outLen == nullptr)
+  if (algId == nullptr || out == nullptr || outLen == nullptr)
     return Fail(kFunc, "an argument is missing", OV_E_INVALID_PARAM);
+  // A NULL password is the absent one: a PFX without MAC opened with an
+  // empty password is decrypted so.
   Secret key, iv;
   u32 cipher = 0, mode = 0, keyLen = kKeyIvCapacity, ivLen = kKeyIvCapacity;
   u32 rc = OvP12DerivePbeKeyIv(algId, password, &cipher, &mode, key.bytes, &keyLen, iv.bytes, &ivLen);

@@ -157,6 +157,8 @@ constexpr FileCase kFiles[] = {
     {"rsa_empty.p12", "", OV_KEY_RSA},
     {"rsa_nomac.p12", "secret", OV_KEY_RSA},
     {"rsa_plain_nomac.p12", "secret", OV_KEY_RSA},
+    // No MAC and an empty password: decrypted under the absent password.
+    {"rsa_empty_nomac.p12", "", OV_KEY_RSA},
     {"rsa_chain.p12", "secret", OV_KEY_RSA},
     // Python cryptography's.
     {"py_best.p12", "secret", OV_KEY_RSA},
@@ -245,6 +247,10 @@ TEST(OvP12ParsePfx, WrongPasswordsLeaveTheContainerZeroed) {
       EXPECT_NE(r.rc, OV_OK);
     EXPECT_TRUE(IsZero(r.key));
   }
+  // Without MAC the empty password stands for the absent one, as in
+  // PKCS12_parse, which refuses this file too: its PKCS#12-PBE key bag was
+  // encrypted under the empty BMP password 00 00.
+  EXPECT_NE(Import(Data("rsa_legacy_empty_nomac.p12"), "").rc, OV_OK);
   // Without MAC or encryption any password does.
   EXPECT_EQ(Import(Data("rsa_plain_nomac.p12"), "anything").rc, OV_OK);
   EXPECT_EQ(Import(Data("rsa_plain_nomac.p12"), "").rc, OV_OK);

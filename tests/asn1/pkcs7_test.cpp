@@ -150,7 +150,10 @@ TEST(OvP7DecryptWithPassword, RefusedSchemesAndWrongPasswords) {
     EXPECT_EQ(out.p, nullptr);
   }
   Tree t(Data("v1_sha1_3des.p8"));
-  EXPECT_EQ(OvP7DecryptWithPassword(t.node->firstChild, nullptr, &out.p, &out.len), OV_E_INVALID_PARAM);
+  // The absent password is a password too, here the wrong one.
+  EXPECT_EQ(OvP7DecryptWithPassword(t.node->firstChild, nullptr, &out.p, &out.len), OV_E_FAILED);
+  EXPECT_EQ(out.p, nullptr);
+  EXPECT_EQ(OvP7DecryptWithPassword(nullptr, "test", &out.p, &out.len), OV_E_INVALID_PARAM);
   // No ciphertext after the AlgorithmIdentifier.
   Tree alone(Seq({Seq({Oid("1.2.840.113549.1.12.1.3"), Seq({Octets(Bytes(8, 1)), Int(1)})})}));
   EXPECT_EQ(OvP7DecryptWithPassword(alone.node->firstChild, "test", &out.p, &out.len), OV_E_FAILED);

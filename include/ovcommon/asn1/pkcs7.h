@@ -57,7 +57,8 @@ u32 OvP7ParseSignedData(const u8* der, u32 len, u8* content, u32* contentLen, u8
                         u32* certCount, u32* keyType, u32* hashId, u8* sig, u32* sigLen);
 
 // Decrypts the content that follows a password-based AlgorithmIdentifier
-// node (its next sibling) and removes the padding; password required.
+// node (its next sibling) and removes the padding; a NULL password is the
+// absent one.
 u32 OvP7DecryptWithPassword(const BerNode* algId, const char* password, u8** out, u32* outLen);
 // An encryptedData ContentInfo node to its plaintext.
 u32 OvP7DecryptEncryptedDataNode(const BerNode* contentInfo, const char* password, u8** out,

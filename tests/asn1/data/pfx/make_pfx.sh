@@ -39,6 +39,8 @@ K="-inkey rsa.key -in rsa.crt"
   exp rsa_empty.p12 $K -passout pass:
   exp rsa_nomac.p12 -nomac $K -passout pass:secret
   exp rsa_plain_nomac.p12 -keypbe NONE -certpbe NONE -nomac $K -passout pass:secret
+  exp rsa_empty_nomac.p12 -nomac $K -passout pass:
+  exp rsa_legacy_empty_nomac.p12 -legacy -nomac $K -passout pass:
   exp rsa_chain.p12 -certfile ca.crt $K -passout pass:secret
 }
 # Keys by name, and under explicit parameters with the named-curve certificate.
