@@ -409,6 +409,8 @@ TEST(OvDerSignature, AgreesWithPythonCryptography) {
   std::vector<std::string> ours;
   for (int i = 0; i < 200; ++i) {
     Bytes r = rng.Next(1 + rng.Below(66)), s = rng.Next(1 + rng.Below(66));
+    // r = s = 0 first: an empty raw form, which the padding refuses.
+    if (i == 0) r = s = Bytes{0};
     for (Bytes* x : {&r, &s}) {
       const u32 pick = rng.Below(4);
       if (pick == 0) (*x)[0] = 0;
@@ -448,7 +450,7 @@ for line in CASES.split("\n"):
     r, s = decode_dss_signature(der)
     n = max((r.bit_length() + 7) // 8, (s.bit_length() + 7) // 8)
     print(der.hex(), (r.to_bytes(n, "big") + s.to_bytes(n, "big")).hex(),
-          (r.to_bytes(66, "big") + s.to_bytes(66, "big")).hex())
+          (r.to_bytes(66, "big") + s.to_bytes(66, "big")).hex() if n else "x")
 )PY");
 }
 
