@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "asn1/key_files.h"
+#include "runtime/tempdir.h"
 
 namespace {
 
@@ -217,7 +218,8 @@ TEST(Secp224k1, PointsAreWrittenAtTheFieldWidthThatOpenSslReads) {
   const Bytes ours = SpkiOf(key);
   EXPECT_EQ(ours, spki);
   // OpenSSL reads what we write.
-  const std::string path = testing::TempDir() + "k224_spki.der";
+  const ovtest::TempDir dir;
+  const std::string path = dir / "k224_spki.der";
   FILE* f = fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   fwrite(ours.data(), 1, ours.size(), f);
@@ -225,7 +227,6 @@ TEST(Secp224k1, PointsAreWrittenAtTheFieldWidthThatOpenSslReads) {
   int status = -1;
   ovtest::RunCommand("openssl pkey -pubin -inform DER -in '" + path + "' -noout 2>&1", &status);
   EXPECT_EQ(status, 0);
-  remove(path.c_str());
   // The 59-octet form that has a non-zero octet before the field refuses
   // to be written shorter.
   key.ecc.abX[0] = 1;

@@ -15,6 +15,7 @@
 
 #include "asn1/key_files.h"
 #include "asn1/x509_internal.h"
+#include "runtime/tempdir.h"
 
 namespace {
 
@@ -166,8 +167,10 @@ class CertificateBuild : public ::testing::Test {
 TEST_F(CertificateBuild, OutsideCheckersAcceptEveryIssuerAndSubject) {
   const std::vector<Kind> issuers = Issuers();
   const std::vector<Kind> subjects = Subjects();
-  const std::string dir = testing::TempDir() + "ov_x509_build/";
-  ovtest::RunCommand("rm -rf '" + dir + "' && mkdir -p '" + dir + "'");
+  // A directory of its own: other runs of this program may share /tmp.
+  const ovtest::TempDir scratch;
+  ASSERT_FALSE(scratch.path().empty());
+  const std::string dir = scratch.path() + "/";
   std::vector<Made> made;
   i32 usage = 0;
   for (const Kind& is : issuers) {
@@ -246,7 +249,6 @@ TEST_F(CertificateBuild, OutsideCheckersAcceptEveryIssuerAndSubject) {
       }
     }
   }
-  ovtest::RunCommand("rm -rf '" + dir + "'");
 }
 
 TEST_F(CertificateBuild, SizeQueryTakesTheLongestSignature) {

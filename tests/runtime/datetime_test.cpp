@@ -262,18 +262,25 @@ TEST(OvTime, LocalConversionFailures) {
 
 TEST(OvTime, NowAgreesWithTheSystemClock) {
   ZoneScope zone("Etc/GMT-3");  // UTC+3
+  // Bounded by readings on either side, however long the calls take;
+  // time() may lag the clock by a tick.
   const i64 before = time(nullptr);
   i64 sec = 0;
   ASSERT_EQ(OvTimeToUnix(OvTimeNow(), &sec, nullptr), OV_OK);
+  const i64 after = time(nullptr);
   EXPECT_GE(sec, before);
-  EXPECT_LE(sec, before + 2);
-  DateTime utc{}, local{};
-  ASSERT_EQ(OvTimeGetUtcNow(&utc), OV_OK);
+  EXPECT_LE(sec, after + 1);
+  DateTime utc1{}, local{}, utc2{};
+  ASSERT_EQ(OvTimeGetUtcNow(&utc1), OV_OK);
   ASSERT_EQ(OvTimeGetLocalNow(&local), OV_OK);
-  TimeValue u = 0, l = 0;
-  ASSERT_EQ(OvTimeFromDate(&utc, &u), OV_OK);
+  ASSERT_EQ(OvTimeGetUtcNow(&utc2), OV_OK);
+  TimeValue u1 = 0, l = 0, u2 = 0;
+  ASSERT_EQ(OvTimeFromDate(&utc1, &u1), OV_OK);
   ASSERT_EQ(OvTimeFromDate(&local, &l), OV_OK);
-  EXPECT_NEAR(static_cast<double>(l - u), 3.0 * 3600 * 1000000, 2e6);
+  ASSERT_EQ(OvTimeFromDate(&utc2, &u2), OV_OK);
+  const TimeValue threeHours = TimeValue{3} * 3600 * 1000000;
+  EXPECT_GE(l - threeHours, u1);
+  EXPECT_LE(l - threeHours, u2);
   EXPECT_EQ(OvTimeGetUtcNow(nullptr), OV_E_INVALID_PARAM);
   EXPECT_EQ(OvTimeGetLocalNow(nullptr), OV_E_INVALID_PARAM);
 }
