@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "ovcommon.h"
 
 namespace {
@@ -31,11 +32,6 @@ const Curve kCurves[] = {
     {OV_CURVE_SECP224K1, "secp224k1", "EC", "secp224k1"},
     {OV_CURVE_SECP256K1, "secp256k1", "EC", "secp256k1"},
 };
-
-bool StartLibrary() {
-  static const bool started = OvCommonInit() == OV_OK;
-  return started;
-}
 
 std::vector<u8> Digest(u32 n) {
   std::vector<u8> d(n);
@@ -115,35 +111,13 @@ struct Peer {
   }
 };
 
-void EvpSign(benchmark::State& state, const Curve* c) {
-  if (!StartLibrary()) return state.SkipWithError("library start failed");
-  Peer p(c);
-  if (p.key == nullptr) return state.SkipWithError("no key");
-  std::vector<u8> out(static_cast<size_t>(EVP_PKEY_get_size(p.key)));
-  for (auto _ : state) {
-    size_t len = out.size();
-    if (!p.Sign(out.data(), &len)) return state.SkipWithError("sign failed");
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-
-void EvpVerify(benchmark::State& state, const Curve* c) {
-  if (!StartLibrary()) return state.SkipWithError("library start failed");
-  Peer p(c);
-  if (p.key == nullptr) return state.SkipWithError("no key");
-  for (auto _ : state) {
-    if (!p.Verify()) return state.SkipWithError("verify failed");
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-
 const bool kRegistered = [] {
   for (const Curve& c : kCurves) {
     const std::string name = c.label;
     benchmark::RegisterBenchmark(("Sign/Ov/" + name).c_str(), OursSign, &c);
-    benchmark::RegisterBenchmark(("Sign/Evp/" + name).c_str(), EvpSign, &c);
+    benchmark::RegisterBenchmark(("Sign/Evp/" + name).c_str(), EvpSign<Peer, Curve>, &c);
     benchmark::RegisterBenchmark(("Verify/Ov/" + name).c_str(), OursVerify, &c);
-    benchmark::RegisterBenchmark(("Verify/Evp/" + name).c_str(), EvpVerify, &c);
+    benchmark::RegisterBenchmark(("Verify/Evp/" + name).c_str(), EvpVerify<Peer, Curve>, &c);
   }
   return true;
 }();

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_files.h"
+#include "bench/bench_support.h"
 #include "ovcommon.h"
 
 namespace {
@@ -19,8 +19,7 @@ namespace {
 std::vector<u8> ReadPfx() { return ReadSourceFile("tests/asn1/data/pfx/rsa_default.p12"); }
 
 void BM_OvP12ParsePfx(benchmark::State& state) {
-  static const bool started = OvCommonInit() == OV_OK;
-  if (!started) return state.SkipWithError("library start failed");
+  if (!StartLibrary()) return state.SkipWithError("library start failed");
   const std::vector<u8> der = ReadPfx();
   if (der.empty()) return state.SkipWithError("no file");
   KeyContainer key;

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "ovcommon.h"
 
 namespace {
@@ -42,11 +43,6 @@ const Case kCases[] = {
     {"secp256k1", OV_CURVE_SECP256K1, 0, OV_HASH_SHA256, "EC", "secp256k1", "SHA256"},
     {"SM2", OV_KEY_SM2, 32, OV_HASH_SM3, "SM2", nullptr, "SM3"},
 };
-
-bool StartLibrary() {
-  static const bool started = OvCommonInit() == OV_OK;
-  return started;
-}
 
 std::vector<u8> Message() {
   std::vector<u8> m(256);
@@ -158,28 +154,6 @@ void OursVerify(benchmark::State& state, const Case* c) {
   state.SetItemsProcessed(state.iterations());
 }
 
-void EvpSign(benchmark::State& state, const Case* c) {
-  if (!StartLibrary()) return state.SkipWithError("library start failed");
-  Peer p(c);
-  if (p.key == nullptr) return state.SkipWithError("no key");
-  std::vector<u8> out(static_cast<size_t>(EVP_PKEY_get_size(p.key)));
-  for (auto _ : state) {
-    size_t len = out.size();
-    if (!p.Sign(out.data(), &len)) return state.SkipWithError("sign failed");
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-
-void EvpVerify(benchmark::State& state, const Case* c) {
-  if (!StartLibrary()) return state.SkipWithError("library start failed");
-  Peer p(c);
-  if (p.key == nullptr) return state.SkipWithError("no key");
-  for (auto _ : state) {
-    if (!p.Verify()) return state.SkipWithError("verify failed");
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-
 KeyContainer Sm2Generated() {
   KeyContainer kc;
   std::memset(&kc, 0, sizeof kc);
@@ -242,9 +216,9 @@ const bool kRegistered = [] {
   for (const Case& c : kCases) {
     const std::string name = c.label;
     benchmark::RegisterBenchmark(("Sign/Ov/" + name).c_str(), OursSign, &c);
-    benchmark::RegisterBenchmark(("Sign/Evp/" + name).c_str(), EvpSign, &c);
+    benchmark::RegisterBenchmark(("Sign/Evp/" + name).c_str(), EvpSign<Peer, Case>, &c);
     benchmark::RegisterBenchmark(("Verify/Ov/" + name).c_str(), OursVerify, &c);
-    benchmark::RegisterBenchmark(("Verify/Evp/" + name).c_str(), EvpVerify, &c);
+    benchmark::RegisterBenchmark(("Verify/Evp/" + name).c_str(), EvpVerify<Peer, Case>, &c);
   }
   benchmark::RegisterBenchmark("Exchange/Ov/Respond", OursRespond);
   benchmark::RegisterBenchmark("Exchange/Evp/3Mul1Add", EvpRespondArithmetic);

@@ -10,15 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_files.h"
+#include "bench/bench_support.h"
 #include "ovcommon.h"
 
 namespace {
-
-bool StartLibrary() {
-  static const bool started = OvCommonInit() == OV_OK;
-  return started;
-}
 
 std::vector<u8> ReadCert(const char* name) { return ReadSourceFile(std::string("tests/asn1/data/") + name); }
 
