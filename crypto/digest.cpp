@@ -199,14 +199,18 @@ u32 HashFinal(DigestContext* pCtx, u8* pbDigest) {
 
 u32 HashFree(DigestContext* pCtx) {
   if (pCtx == nullptr) return OV_E_INVALID_PARAM;
+  // A context that hashed a key or a password still holds its state words
+  // and block: wipe before the memory goes back to the heap.
   if (OvHashAlgIdOf(pCtx) == OV_HASH_SHA256_SM3) {
     // A dual context owns its two halves.
     DualHashContext* pDual = reinterpret_cast<DualHashContext*>(pCtx);
-    OvBufFreeT(&pDual->pSha256);
-    OvBufFreeT(&pDual->pSm3);
+    if (pDual->pSha256 != nullptr) HashFree(pDual->pSha256);
+    if (pDual->pSm3 != nullptr) HashFree(pDual->pSm3);
+    OvMemZero(pDual, sizeof(*pDual));
     OvBufFreeT(&pDual);
     return OV_OK;
   }
+  OvMemZero(pCtx, sizeof(*pCtx));
   OvBufFreeT(&pCtx);
   return OV_OK;
 }
