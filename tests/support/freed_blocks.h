@@ -1,0 +1,66 @@
+// A recorder of freed heap blocks, for tests that a secret was wiped before
+// its memory went back to the allocator.
+//
+// While a FreedBlocks object lives, a copy of every block freed in the
+// process (by the library, libcrypto or the C library) is kept, and
+// Contains() asks whether some bytes occur in one of them. Under a
+// sanitizer the copy is taken by the sanitizer's free hook; otherwise the
+// test program replaces free() by writing OV_RECORD_FREED_BLOCKS() once at
+// namespace scope in its test file. Realloc that moves a block and the
+// allocator's own internal frees are not seen.
+#ifndef OV_TEST_FREED_BLOCKS_H
+#define OV_TEST_FREED_BLOCKS_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define OV_FREE_HOOK_BY_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define OV_FREE_HOOK_BY_SANITIZER 1
+#endif
+#endif
+
+namespace ovtest {
+
+class FreedBlocks {
+ public:
+  FreedBlocks();  // starts recording; one recorder at a time
+  ~FreedBlocks();
+  FreedBlocks(const FreedBlocks&) = delete;
+  FreedBlocks& operator=(const FreedBlocks&) = delete;
+
+  // Stops recording; what was recorded stays readable.
+  void Stop();
+  // True when the bytes occur inside one block freed while recording.
+  bool Contains(const void* p, size_t n) const;
+  bool Contains(const std::vector<unsigned char>& bytes) const {
+    return Contains(bytes.data(), bytes.size());
+  }
+  // Number of blocks recorded, and whether every one of them was kept whole
+  // (false once the recorder's store ran full).
+  size_t Blocks() const;
+  bool Complete() const;
+};
+
+// Called for each block about to be freed; does nothing unless recording.
+void RecordFreedBlock(const void* p, size_t n);
+
+}  // namespace ovtest
+
+#ifdef OV_FREE_HOOK_BY_SANITIZER
+#define OV_RECORD_FREED_BLOCKS()
+#else
+#include <malloc.h>
+extern "C" void __libc_free(void*);
+// Every free() in the process comes here first, the shared libraries' too.
+#define OV_RECORD_FREED_BLOCKS()                                \
+  extern "C" void free(void* p) {                               \
+    if (p != nullptr) ovtest::RecordFreedBlock(p, malloc_usable_size(p)); \
+    __libc_free(p);                                             \
+  }
+#endif
+
+#endif
