@@ -294,7 +294,7 @@ TEST(OvP12ParsePfx, IterationCountsOverTheCapAreRefusedBeforeAnyDerivation) {
     ScopedIterationCap cap(c.cap);
     const Imported r = Import(Data(c.file), c.password);
     EXPECT_EQ(r.rc, c.rc);
-    if (r.rc != OV_OK) EXPECT_TRUE(IsZero(r.key));
+    EXPECT_EQ(r.rc == OV_OK, !IsZero(r.key));
   }
 }
 
