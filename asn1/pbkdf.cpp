@@ -2,6 +2,7 @@
 #include <atomic>
 
 #include "asn1/pbkdf_internal.h"
+#include "ovcommon/asn1/pkcs5.h"
 #include "ovcommon/crypto/digest.h"
 #include "ovcommon/crypto/mac.h"
 #include "ovcommon/runtime/log.h"
@@ -10,7 +11,8 @@
 
 namespace {
 
-std::atomic<u32> g_iterationCap{0};
+// Read by every derivation on any thread.
+std::atomic<u32> g_iterationCap{OV_PBE_DEFAULT_ITERATION_CAP};
 
 // Digest-sized key material on the stack, wiped however the function leaves.
 struct Block {
@@ -33,13 +35,20 @@ void Scrub(DigestContext* ctx) {
 
 }  // namespace
 
-void OvPbeSetIterationCap(u32 cap) { g_iterationCap.store(cap, std::memory_order_relaxed); }
+u32 OvPbeSetIterationCap(u32 cap) {
+  return g_iterationCap.exchange(cap == 0 ? OV_PBE_DEFAULT_ITERATION_CAP : cap,
+                                 std::memory_order_relaxed);
+}
 
-u32 OvPbeIterations(u32 requested) {
-  u32 n = requested == 0 ? 1 : requested;
-  const u32 cap = g_iterationCap.load(std::memory_order_relaxed);
-  if (cap != 0 && n > cap) n = cap;
-  return n;
+u32 OvPbeGetIterationCap(void) { return g_iterationCap.load(std::memory_order_relaxed); }
+
+u32 OvPbeIterations(const char* func, u32 requested, u32* count) {
+  if (requested > OvPbeGetIterationCap()) {
+    OV_LOG_FAILED(func, "the iteration count is over the cap");
+    return OV_E_LENGTH;
+  }
+  *count = requested == 0 ? 1 : requested;
+  return OV_OK;
 }
 
 u32 OvPbkdf1(u32 hashId, const u8* password, u32 pwLen, const u8* salt, u32 saltLen,
@@ -50,6 +59,9 @@ u32 OvPbkdf1(u32 hashId, const u8* password, u32 pwLen, const u8* salt, u32 salt
   u32 rc = OvHashGetSizesById(hashId, nullptr, nullptr, &digestLen);
   if (rc != OV_OK) return rc;
   if (digestLen == 0 || outLen > digestLen) return OV_E_LENGTH;
+  u32 count = 0;
+  rc = OvPbeIterations("OvPbkdf1", iterations, &count);
+  if (rc != OV_OK) return rc;
   static const u8 kNothing[1] = {};
   Block t;
   rc = OvHashConcat(hashId, password != nullptr ? password : kNothing, pwLen,
@@ -58,7 +70,6 @@ u32 OvPbkdf1(u32 hashId, const u8* password, u32 pwLen, const u8* salt, u32 salt
     OV_LOG_RESULT(rc);
     return rc;
   }
-  const u32 count = OvPbeIterations(iterations);
   for (u32 i = 1; i < count; ++i) {
     if (OvHashDigest(hashId, t.bytes, digestLen, t.bytes) != digestLen) return OV_E_FAILED;
   }
@@ -74,6 +85,9 @@ u32 OvPbkdf2(u32 hashId, const u8* password, u32 pwLen, const u8* salt, u32 salt
   u32 rc = OvHashGetSizesById(hashId, &blockLen, &stateLen, &digestLen);
   if (rc != OV_OK) return rc;
   if (digestLen == 0 || stateLen > OV_HASH_MAX_STATE) return OV_E_NOT_SUPPORTED;
+  u32 count = 0;
+  rc = OvPbeIterations("OvPbkdf2", iterations, &count);
+  if (rc != OV_OK) return rc;
 
   HmacContext* hmac = nullptr;
   DigestContext* work = nullptr;
@@ -98,7 +112,6 @@ u32 OvPbkdf2(u32 hashId, const u8* password, u32 pwLen, const u8* salt, u32 salt
   };
 
   static const u8 kNothing[1] = {};
-  const u32 count = OvPbeIterations(iterations);
   Block u, t;
   for (u32 index = 1, done = 0; rc == OV_OK && done < outLen; ++index) {
     const u8 be[4] = {static_cast<u8>(index >> 24), static_cast<u8>(index >> 16),

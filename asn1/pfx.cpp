@@ -295,6 +295,8 @@ u32 OvP12VerifyMac(const BerNode* authSafe, const BerNode* macData, const char* 
   if (salt->next != nullptr) {
     const u32 rc = OvBerGetInteger(salt->next, &iterations);
     if (rc != OV_OK) return Callee(rc);
+    // As in the PBE schemes: a negative count must not read as 4 billion.
+    if (static_cast<i32>(iterations) < 1) iterations = 1;
   }
   const BerNode* alg = digestInfo->tag == kSequence ? digestInfo->firstChild : nullptr;
   if (alg == nullptr || alg->tag != kSequence || alg->firstChild == nullptr ||
@@ -480,8 +482,12 @@ u32 ImportPfx(const u8* der, u32 len, const char* password, KeyContainer* key, u
     content.wipe = true;
     if (OvP7GetDataContent(ci, &content.p, &content.len) != OV_OK) {
       OvBufFreeT(&content.p);
-      if (pw == nullptr || OvP7DecryptEncryptedDataNode(ci, pw, &content.p, &content.len) != OV_OK)
-        continue;
+      if (pw == nullptr) continue;
+      rc = OvP7DecryptEncryptedDataNode(ci, pw, &content.p, &content.len);
+      // A count over the cap refuses the file; skipping the part would
+      // only report a missing key.
+      if (rc == OV_E_LENGTH) return Callee(rc);
+      if (rc != OV_OK) continue;
     }
     Tree bags;
     bags.wipe = true;

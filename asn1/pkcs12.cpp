@@ -33,6 +33,9 @@ u32 OvP12DeriveKey(const char* password, u32 pwLen, const u8* salt, u32 saltLen,
     OV_LOG_FAILED("OvP12DeriveKey", "out or salt is NULL");
     return OV_E_INVALID_PARAM;
   }
+  u32 count = 0;
+  u32 rc = OvPbeIterations("OvP12DeriveKey", iterations, &count);
+  if (rc != OV_OK) return rc;
   if (password != nullptr && pwLen == 0xFFFFFFFF) pwLen = static_cast<u32>(strlen(password));
   const u64 bmpLen = password != nullptr ? 2 * static_cast<u64>(pwLen) + 2 : 0;
   if (bmpLen > 0xFFFFFFFF) {
@@ -41,7 +44,7 @@ u32 OvP12DeriveKey(const char* password, u32 pwLen, const u8* salt, u32 saltLen,
   }
 
   u32 v = 0, u = 0;
-  u32 rc = OvHashGetSizesById(hashId, &v, nullptr, &u);
+  rc = OvHashGetSizesById(hashId, &v, nullptr, &u);
   if (rc != OV_OK) return rc;
   if (v == 0 || u == 0 || v > kMaxBlock || u > OV_HASH_MAX_DIGEST) {
     OV_LOG_FAILED("OvP12DeriveKey", "the digest's sizes are out of range");
@@ -82,7 +85,6 @@ u32 OvP12DeriveKey(const char* password, u32 pwLen, const u8* salt, u32 saltLen,
   Secret<OV_HASH_MAX_DIGEST> a;
   memset(d.bytes, static_cast<u8>(id), v);
   static const u8 kNothing[1] = {};
-  const u32 count = OvPbeIterations(iterations);
   for (u32 done = 0; done < n;) {
     rc = OvHashConcat(hashId, d.bytes, v, iLen != 0 ? input.p : kNothing, iLen, a.bytes);
     for (u32 i = 1; rc == OV_OK && i < count; ++i) {
@@ -183,6 +185,9 @@ u32 OvP12DerivePbeKeyIv(const BerNode* algId, const char* password, u32* cipher,
     break;
   }
   if (static_cast<i32>(iterations) < 1) iterations = 1;
+  u32 count = 0;
+  rc = OvPbeIterations("OvP12DerivePbeKeyIv", iterations, &count);
+  if (rc != OV_OK) return rc;
 
   *cipher = symId;
   *mode = cbc;
@@ -195,14 +200,14 @@ u32 OvP12DerivePbeKeyIv(const BerNode* algId, const char* password, u32* cipher,
   if (pbes1) {
     const u32 pwLen = password != nullptr ? static_cast<u32>(strlen(password)) : 0;
     rc = OvPbkdf1(kdfHash, reinterpret_cast<const u8*>(password), pwLen, salt->content,
-                  salt->contentLen, iterations, derivedKey.bytes, 16);
+                  salt->contentLen, count, derivedKey.bytes, 16);
     memcpy(derivedIv.bytes, derivedKey.bytes + 8, 8);
   } else {
     rc = OvP12DeriveKey(password, 0xFFFFFFFF, salt->content, salt->contentLen, OV_P12_ID_KEY,
-                        iterations, kdfHash, derivedKey.bytes, keySize);
+                        count, kdfHash, derivedKey.bytes, keySize);
     if (rc == OV_OK && ivSize != 0) {
       rc = OvP12DeriveKey(password, 0xFFFFFFFF, salt->content, salt->contentLen, OV_P12_ID_IV,
-                          iterations, kdfHash, derivedIv.bytes, ivSize);
+                          count, kdfHash, derivedIv.bytes, ivSize);
     }
   }
   if (rc != OV_OK) {

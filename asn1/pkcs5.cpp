@@ -128,11 +128,14 @@ u32 OvP5Pbes2DeriveKeyIv(const BerNode* algId, const char* password, u32* cipher
   if (ivNode->contentLen > kMaxIv) return Refuse("the IV is too long", OV_E_LENGTH);
   if (cbc != 0 && ivNode->contentLen != blockSize) return Refuse("the IV is not one block");
 
+  u32 rounds = static_cast<i32>(iterations) < 1 ? 1 : iterations;
+  rc = OvPbeIterations("OvP5Pbes2DeriveKeyIv", rounds, &rounds);
+  if (rc != OV_OK) return rc;
+
   // A size query or a short key buffer needs no derivation.
   Secret derived;
   if (key != nullptr && *keyLen >= keySize) {
     const u32 pwLen = password != nullptr ? static_cast<u32>(strlen(password)) : 0;
-    const u32 rounds = static_cast<i32>(iterations) < 1 ? 1 : iterations;
     rc = OvPbkdf2(prfHash, reinterpret_cast<const u8*>(password), pwLen, salt->content,
                   salt->contentLen, rounds, derived.bytes, keySize);
     if (rc != OV_OK) {

@@ -377,6 +377,8 @@ u32 OvP7DecryptWithPassword(const BerNode* algId, const char* password, u8** out
   Secret key, iv;
   u32 cipher = 0, mode = 0, keyLen = kKeyIvCapacity, ivLen = kKeyIvCapacity;
   u32 rc = OvP12DerivePbeKeyIv(algId, password, &cipher, &mode, key.bytes, &keyLen, iv.bytes, &ivLen);
+  // A count over the cap is the answer: PBES2 would only say "not PBES2".
+  if (rc == OV_E_LENGTH) return Callee(rc);
   if (rc != OV_OK) {
     keyLen = ivLen = kKeyIvCapacity;
     rc = OvP5Pbes2DeriveKeyIv(algId, password, &cipher, &mode, key.bytes, &keyLen, iv.bytes, &ivLen);

@@ -2,7 +2,9 @@
 // with 2048 PBKDF2-HMAC-SHA256 iterations for certificate and key, SHA-256
 // MAC) from tests/asn1/data/pfx/rsa_default.p12: OvP12ParsePfx beside
 // libcrypto's d2i_PKCS12 + PKCS12_parse on the same bytes. Goal: ours takes
-// at most 1.25 times OpenSSL's time.
+// at most 1.25 times OpenSSL's time. Also the refusal, at the default
+// iteration cap, of the files with crafted counts (make_itercap.py), which
+// ran for minutes without a cap. Goal: well under a second each.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <openssl/pkcs12.h>
@@ -50,7 +52,26 @@ void BM_PKCS12_parse(benchmark::State& state) {
   }
 }
 
+// The file names of the crafted counts, by benchmark argument.
+const char* const kCrafted[] = {"mac_count_ff.p12", "mac_count_max.p12", "nomac_pbes2_2p24.p12"};
+
+void BM_OvP12RefuseCraftedCounts(benchmark::State& state) {
+  if (!StartLibrary()) return state.SkipWithError("library start failed");
+  const char* name = kCrafted[state.range(0)];
+  state.SetLabel(name);
+  const std::vector<u8> der = ReadSourceFile(std::string("tests/asn1/data/pfx/") + name);
+  if (der.empty()) return state.SkipWithError("no file");
+  KeyContainer key;
+  u8 cert[4096];
+  for (auto _ : state) {
+    u32 certLen = sizeof cert;
+    if (OvP12ParsePfx(der.data(), static_cast<u32>(der.size()), "secret", &key, cert, &certLen) == OV_OK)
+      return state.SkipWithError("imported");
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_OvP12RefuseCraftedCounts)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OvP12ParsePfx)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PKCS12_parse)->Unit(benchmark::kMillisecond);

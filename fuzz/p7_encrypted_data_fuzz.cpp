@@ -1,13 +1,13 @@
 // Password-protected content from outside (encryptedData ContentInfos and
 // PKCS#8 EncryptedPrivateKeyInfo): decryption never reads or writes past
 // the input and its plaintext, and a success hands out at most the
-// ciphertext's length. Iteration counts are capped so any count is cheap.
+// ciphertext's length. Iteration counts over 3 are refused, so any count is
+// cheap; the seeds are made with 3 iterations, so they still decrypt.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
-#include "asn1/pbkdf_internal.h"
 #include "ovcommon.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,14 +1,13 @@
 // PFX files from outside: the import never reads past the input, never
 // writes past the certificate buffer's capacity, leaks nothing, and leaves
-// the key container zeroed whenever it fails. Iteration counts are capped
-// so any count is cheap; the seeds are made with 3 iterations, so the MAC
-// still passes under the cap.
+// the key container zeroed whenever it fails. Iteration counts over 3 are
+// refused, so any count is cheap; the seeds are made with 3 iterations, so
+// the MAC still passes under the cap.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
-#include "asn1/pbkdf_internal.h"
 #include "ovcommon.h"
 
 namespace {

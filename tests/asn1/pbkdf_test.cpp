@@ -1,9 +1,10 @@
 // PBKDF1 and PBKDF2 cores: RFC 6070 and RFC 7914 answers, Python's hashlib
 // and pycryptodome as oracles over digests, lengths and counts, and the
-// library's iteration cap.
+// process-wide iteration cap of every derivation.
 #include <string>
 #include <vector>
 
+#include "asn1/pbe_cap.h"
 #include "asn1/pbkdf_internal.h"
 #include "crypto/vectors.h"
 #include "support/test_support.h"
@@ -115,20 +116,55 @@ TEST(OvPbkdf, CountsOfZeroRunOnceAndLengthsPastTheDigestAreRefused) {
   EXPECT_EQ(ToHex(out, 32), Pbkdf2(OV_HASH_SHA256, "", "s", 3, 32));
 }
 
-TEST(OvPbkdf, TheIterationCapBoundsEveryCount) {
-  const std::string capped4096 = [] {
-    OvPbeSetIterationCap(3);
-    const std::string r = Pbkdf2(OV_HASH_SHA1, "password", "salt", 4096, 20);
+TEST(OvPbeIterationCap, SetReturnsThePreviousCapAndZeroRestoresTheDefault) {
+  ASSERT_EQ(OvPbeGetIterationCap(), static_cast<u32>(OV_PBE_DEFAULT_ITERATION_CAP));
+  EXPECT_EQ(OV_PBE_DEFAULT_ITERATION_CAP, 10000000u);
+  EXPECT_EQ(OvPbeSetIterationCap(1000), static_cast<u32>(OV_PBE_DEFAULT_ITERATION_CAP));
+  EXPECT_EQ(OvPbeGetIterationCap(), 1000u);
+  EXPECT_EQ(OvPbeSetIterationCap(0xFFFFFFFF), 1000u);
+  EXPECT_EQ(OvPbeGetIterationCap(), 0xFFFFFFFFu);
+  EXPECT_EQ(OvPbeSetIterationCap(0), 0xFFFFFFFFu);
+  EXPECT_EQ(OvPbeGetIterationCap(), static_cast<u32>(OV_PBE_DEFAULT_ITERATION_CAP));
+}
+
+// Each derivation at the cap gives what it gives without a bound; one count
+// more is refused before anything is written to the output.
+TEST(OvPbeIterationCap, EveryDerivationRefusesACountOverTheCap) {
+  using Derivation = u32 (*)(u32 count, u8* out);
+  struct Case {
+    const char* name;
+    Derivation derive;
+    u32 n;
+  };
+  static const u8 kPw[] = "password", kSalt[] = "saltsalt";
+  const Case cases[] = {
+      {"PBKDF1", [](u32 c, u8* out) { return OvPbkdf1(OV_HASH_SHA1, kPw, 8, kSalt, 8, c, out, 16); }, 16},
+      {"PBKDF2", [](u32 c, u8* out) { return OvPbkdf2(OV_HASH_SHA256, kPw, 8, kSalt, 8, c, out, 40); }, 40},
+      {"PKCS#12", [](u32 c, u8* out) {
+         return OvP12DeriveKey("password", 0xFFFFFFFF, kSalt, 8, OV_P12_ID_KEY, c, OV_HASH_SHA1, out, 24);
+       }, 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes unbounded(c.n), capped(c.n, 0xA5), over(c.n, 0xA5);
+    {
+      ovtest::ScopedIterationCap cap(0xFFFFFFFF);
+      ASSERT_EQ(c.derive(77, unbounded.data()), OV_OK);
+    }
+    ovtest::ScopedIterationCap cap(77);
+    EXPECT_EQ(c.derive(77, capped.data()), OV_OK);
+    EXPECT_EQ(capped, unbounded);
+    EXPECT_EQ(c.derive(78, over.data()), OV_E_LENGTH);
+    EXPECT_EQ(over, Bytes(c.n, 0xA5));
+    // A count of 0 runs once, which any cap allows.
+    OvPbeSetIterationCap(1);
+    EXPECT_EQ(c.derive(0, capped.data()), OV_OK);
+    // The default bound: a count that would run for hours is refused at once.
     OvPbeSetIterationCap(0);
-    return r;
-  }();
-  EXPECT_EQ(capped4096, Pbkdf2(OV_HASH_SHA1, "password", "salt", 3, 20));
-  OvPbeSetIterationCap(3);
-  EXPECT_EQ(OvPbeIterations(1000000), 3u);
-  EXPECT_EQ(OvPbeIterations(2), 2u);
-  OvPbeSetIterationCap(0);
-  EXPECT_EQ(OvPbeIterations(1000000), 1000000u);
-  EXPECT_EQ(OvPbeIterations(0), 1u);
+    EXPECT_EQ(c.derive(0xFFFFFFFF, over.data()), OV_E_LENGTH);
+    EXPECT_EQ(c.derive(OV_PBE_DEFAULT_ITERATION_CAP + 1, over.data()), OV_E_LENGTH);
+    EXPECT_EQ(over, Bytes(c.n, 0xA5));
+  }
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // PFX import: the OpenSSL and Python cryptography export forms, keys of
 // every type and curve (named and explicit), hand-assembled layouts, the
 // pairing of key and certificate by localKeyId, the MAC under the absent
-// and the empty password, and the refusals. Keys and certificates are
-// checked against what Python's pkcs12 loader (PKCS12_parse), or the
-// OpenSSL command line where it cannot read a file, gets from the same file.
+// and the empty password, iteration counts against the cap, and the
+// refusals. Keys and certificates are checked against what Python's pkcs12
+// loader (PKCS12_parse), or the OpenSSL command line where it cannot read a
+// file, gets from the same file.
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "asn1/der_build.h"
+#include "asn1/pbe_cap.h"
 #include "crypto/ecc_cases.h"  // curve cache for the whole program
 #include "support/test_support.h"
 
@@ -254,6 +256,70 @@ TEST(OvP12ParsePfx, WrongPasswordsLeaveTheContainerZeroed) {
   // Without MAC or encryption any password does.
   EXPECT_EQ(Import(Data("rsa_plain_nomac.p12"), "anything").rc, OV_OK);
   EXPECT_EQ(Import(Data("rsa_plain_nomac.p12"), "").rc, OV_OK);
+}
+
+// Iteration counts from the file: the MAC's and those of the encrypted
+// parts are bounded by the cap (make_itercap.py assembles the crafted files;
+// the others are OpenSSL's and Python's exports at 2048 iterations).
+TEST(OvP12ParsePfx, IterationCountsOverTheCapAreRefusedBeforeAnyDerivation) {
+  struct Case {
+    const char* file;
+    const char* password;
+    u32 cap;
+    u32 rc;
+  } cases[] = {
+      // Read as 4294967295 these ran for minutes; as 1 the MAC made under
+      // 2048 does not match.
+      {"mac_count_ff.p12", "secret", 0, OV_E_FAILED},
+      {"mac_count_max.p12", "secret", 0, OV_E_LENGTH},
+      {"mac_count_max.p12", "", 0, OV_E_LENGTH},
+      // No MAC: the first encryptedData (2^24) refuses the import, whatever
+      // the password, instead of being skipped.
+      {"nomac_pbes2_2p24.p12", "secret", 0, OV_E_LENGTH},
+      {"nomac_pbes2_2p24.p12", "wrong", 0, OV_E_LENGTH},
+      {"nomac_pbes2_2p24.p12", "secret", (1u << 24) - 1, OV_E_LENGTH},
+      // 2048 iterations: the MAC (SHA-256 or SHA-1), or without MAC the
+      // shrouded key bag.
+      {"rsa_default.p12", "secret", 0, OV_OK},
+      {"rsa_default.p12", "secret", 2048, OV_OK},
+      {"rsa_default.p12", "secret", 2047, OV_E_LENGTH},
+      {"rsa_default.p12", "secret", 1000, OV_E_LENGTH},
+      {"rsa_legacy.p12", "secret", 1000, OV_E_LENGTH},
+      {"py_aes.p12", "secret", 1000, OV_E_LENGTH},
+      {"rsa_nomac.p12", "secret", 0, OV_OK},
+      {"rsa_nomac.p12", "secret", 1000, OV_E_LENGTH},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " / " + c.password + " / " + std::to_string(c.cap));
+    ScopedIterationCap cap(c.cap);
+    const Imported r = Import(Data(c.file), c.password);
+    EXPECT_EQ(r.rc, c.rc);
+    EXPECT_EQ(r.rc == OV_OK, !IsZero(r.key));
+  }
+}
+
+// A MAC count of 0 or below is one iteration: this file's MAC was made
+// under one (key from OpenSSL's PKCS12KDF) and its count is written -1.
+TEST(OvP12ParsePfx, MacCountsOfZeroAndBelowAreOneIteration) {
+  const Imported want = Import(Data("rsa_default.p12"), "secret");
+  ASSERT_EQ(want.rc, OV_OK);
+  Bytes pfx = Data("mac_count_ff_valid.p12");
+  ASSERT_EQ(Bytes(pfx.end() - 3, pfx.end()), Bytes({0x02, 0x01, 0xFF}));
+  for (u8 count : {0xFF, 0x80, 0x00, 0x01}) {
+    SCOPED_TRACE(static_cast<int>(count));
+    pfx.back() = count;
+    ScopedIterationCap cap(1);
+    const Imported r = Import(pfx, "secret");
+    // The encrypted parts keep their 2048 iterations.
+    EXPECT_EQ(r.rc, OV_E_LENGTH);
+    OvPbeSetIterationCap(2048);
+    const Imported ok = Import(pfx, "secret");
+    ASSERT_EQ(ok.rc, OV_OK);
+    EXPECT_EQ(ok.cert, want.cert);
+    EXPECT_EQ(Numbers(ok.key), Numbers(want.key));
+  }
+  pfx.back() = 0x02;
+  EXPECT_EQ(Import(pfx, "secret").rc, OV_E_FAILED);
 }
 
 TEST(OvP12ParsePfx, CertificateIsSizeNegotiatedAndArgumentsAreChecked) {

@@ -1,7 +1,7 @@
 // PKCS#7: content types and data, password decryption of OpenSSL's PKCS#8
-// and PFX files under every scheme, signedData read from Python's
-// cryptography and OpenSSL's crl2pkcs7, and our signedData checked by
-// OpenSSL's cms -verify.
+// and PFX files under every scheme and the iteration cap, signedData read
+// from Python's cryptography and OpenSSL's crl2pkcs7, and our signedData
+// checked by OpenSSL's cms -verify.
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "asn1/der_build.h"
+#include "asn1/pbe_cap.h"
 #include "crypto/ecc_cases.h"
 #include "crypto/vectors.h"
 #include "support/test_support.h"
@@ -157,6 +158,24 @@ TEST(OvP7DecryptWithPassword, RefusedSchemesAndWrongPasswords) {
   // No ciphertext after the AlgorithmIdentifier.
   Tree alone(Seq({Seq({Oid("1.2.840.113549.1.12.1.3"), Seq({Octets(Bytes(8, 1)), Int(1)})})}));
   EXPECT_EQ(OvP7DecryptWithPassword(alone.node->firstChild, "test", &out.p, &out.len), OV_E_FAILED);
+}
+
+// OpenSSL wrote these at 2048 iterations: the cap's refusal comes through
+// every scheme as it is, not as the PBES2 fallback's "not PBES2".
+TEST(OvP7DecryptWithPassword, CountsOverTheCapAreRefusedInEveryScheme) {
+  const Bytes plain = Data("key.p8");
+  for (const char* name : {"v1_sha1_3des.p8", "v1_sha1_rc4_128.p8", "v1_md5_des.p8",
+                           "v2_aes256_sha256.p8", "v2_aes128_ecb.p8"}) {
+    SCOPED_TRACE(name);
+    ScopedIterationCap cap(2047);
+    Out refused;
+    EXPECT_EQ(DecryptP8(name, "test", &refused), OV_E_LENGTH);
+    EXPECT_EQ(refused.p, nullptr);
+    OvPbeSetIterationCap(2048);
+    Out out;
+    ASSERT_EQ(DecryptP8(name, "test", &out), OV_OK);
+    EXPECT_EQ(out.bytes(), plain);
+  }
 }
 
 // The encryptedData ContentInfo inside a PFX: AuthenticatedSafe's element

@@ -18,7 +18,8 @@ enum : u32 {
 // is the absent one, which adds no bytes (an empty one adds 00 00). salt may
 // be NULL only with saltLen 0. hashId: a digest of block size at most 128
 // and digest size at most 64 bytes, else 0xE0600013. Iterations 0 and 1
-// both give one hash. Sizes past 32 bits: 0xE0600004.
+// both give one hash. Sizes past 32 bits, or a count over the cap
+// (OvPbeSetIterationCap): 0xE0600004.
 u32 OvP12DeriveKey(const char* password, u32 pwLen, const u8* salt, u32 saltLen, u32 id,
                    u32 iterations, u32 hashId, u8* out, u32 n);
 
@@ -28,8 +29,9 @@ u32 OvP12DeriveKey(const char* password, u32 pwLen, const u8* salt, u32 saltLen,
 // DK[8..15]): the symmetric id, the mode (1 CBC, 0 ECB; RC4 is a stream
 // cipher, 0 with no IV), the key and the IV, size-negotiated; a short
 // capacity is reported before anything is derived. Iteration counts below
-// 1 give 1. cipher, mode, keyLen, ivLen required (0xE0600007); algId NULL,
-// an OID outside the family or malformed parameters: 0xE0600003.
+// 1 give 1; a count over the cap: 0xE0600004. cipher, mode, keyLen, ivLen
+// required (0xE0600007); algId NULL, an OID outside the family or malformed
+// parameters: 0xE0600003.
 u32 OvP12DerivePbeKeyIv(const BerNode* algId, const char* password, u32* cipher, u32* mode,
                         u8* key, u32* keyLen, u8* iv, u32* ivLen);
 

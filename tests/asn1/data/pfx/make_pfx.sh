@@ -3,9 +3,9 @@
 # Python's cryptography: throw-away keys (RSA 2048, six named curves, SM2,
 # brainpoolP256r1) with self-signed certificates, a CA certificate for the
 # chain, the OpenSSL and Python export forms (password "secret" unless the
-# form has none), keys under explicit curve parameters, and three layouts
-# no tool writes (make_layouts.py). Run it in this folder; it replaces the
-# files.
+# form has none), keys under explicit curve parameters, three layouts no
+# tool writes (make_layouts.py) and files with crafted iteration counts
+# (make_itercap.py). Run it in this folder; it replaces the files.
 set -e
 cd "$(dirname "$0")"
 PY=/usr/bin/python3
@@ -77,6 +77,7 @@ for name, enc in forms.items():
 PY
 
 $PY make_layouts.py
+$PY make_itercap.py
 
 # Plain PKCS#8 keys and DER certificates for hand-built structures.
 for name in rsa p256; do
@@ -100,7 +101,7 @@ mkdir -p $SEEDS
   exp $SEEDS/3des.p12 -keypbe PBE-SHA1-3DES -certpbe PBE-SHA1-3DES -macalg sha1 $K -iter 3 -passout pass:secret
   exp $SEEDS/plain.p12 -keypbe NONE -certpbe NONE $K -iter 3 -passout pass:secret
   exp $SEEDS/empty.p12 $K -iter 3 -passout pass:
-  exp $SEEDS/nomac.p12 -nomac $K -iter 3 -passout pass:secret
+  exp $SEEDS/nomac.p12 $K -iter 3 -nomac -passout pass:secret  # -iter sets the MAC count too
   exp $SEEDS/chain.p12 -certfile ca.crt $K -iter 3 -passout pass:secret
   exp $SEEDS/sm2.p12 -inkey sm2.key -in sm2.crt -iter 3 -passout pass:secret
   exp $SEEDS/k224.p12 -inkey k224.key -in k224.crt -iter 3 -passout pass:secret
@@ -109,9 +110,12 @@ openssl pkey -in p521.key -ec_param_enc explicit -out p521_explicit.key
 exp $SEEDS/p521_explicit.p12 -inkey p521_explicit.key -in p521.crt -iter 3 -passout pass:secret
 rm p521_explicit.key
 $PY make_layouts.py $SEEDS 3
+# Counts over any cap: refused before anything is derived.
+cp mac_count_max.p12 nomac_pbes2_2p24.p12 $SEEDS/
 
-# Every file must be readable by OpenSSL.
+# Every file must be readable by OpenSSL, but for the crafted counts.
 for f in *.p12; do
+  case $f in mac_count_*|nomac_pbes2_*) continue ;; esac
   pw=pass:secret
   case $f in rsa_empty.p12|py_none.p12) pw=pass: ;; esac
   openssl pkcs12 -info -noout -in "$f" -passin $pw -legacy >/dev/null 2>&1 || { echo "bad $f"; exit 1; }

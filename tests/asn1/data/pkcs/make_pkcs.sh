@@ -69,3 +69,5 @@ PY
 openssl crl2pkcs7 -in crl.pem -certfile rsa.crt -certfile p256.crt -outform DER -out crl_two.p7b
 openssl crl2pkcs7 -nocrl -certfile rsa.crt -outform DER -out nocrl_one.p7b
 rm crl.pem
+
+sh make_seeds.sh
