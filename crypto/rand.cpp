@@ -186,7 +186,8 @@ u32 TinyRandBytesSeeded(void* pvOut, u32 n) {
       seed[8 + i] = static_cast<u8>(static_cast<u32>(OvGetThreadId()) >> shift);
     }
     RandBytes(seed + 16, 32);
-    RandSeed(seed, sizeof(seed));
+    // All of it can be guessed or replayed: only the kernel seeds the pool.
+    RandAdd(seed, sizeof(seed), 0);
     OvMemZero(seed, sizeof(seed));
     return RandBytes(out + at, static_cast<u32>(chunk)) >= 1;
   });

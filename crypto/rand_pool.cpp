@@ -1,13 +1,17 @@
 // The MD5 state pool. Input is hashed into a ring of state bytes together
 // with a chaining digest and counters; output is produced 8 bytes per hash,
-// and every output hash also feeds back into the ring.
+// and every output hash also feeds back into the ring. Only the kernel's
+// generator counts as entropy.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +19,7 @@
 
 #include <openssl/crypto.h>
 
+#include "crypto/rand_internal.h"
 #include "ovcommon/crypto/digest_core.h"
 #include "ovcommon/crypto/rand.h"
 #include "ovcommon/runtime/mem.h"
@@ -42,6 +47,36 @@ i32 SaturatingAdd(i32 a, i32 b) {
   return a + b;
 }
 
+constexpr int kWaitMs = 10;
+constexpr size_t kMaxDevices = 3;
+
+ssize_t KernelGetRandom(void* buf, size_t n, unsigned int flags) { return getrandom(buf, n, flags); }
+
+const char* const kDevices[kMaxDevices] = {"/dev/urandom", "/dev/random", "/dev/srandom"};
+const RandKernelSources kKernelSources = {KernelGetRandom, kDevices, kMaxDevices};
+std::atomic<const RandKernelSources*> gs_pSources{nullptr};
+
+// Up to `want` bytes from getrandom. Before the kernel's generator is ready
+// it answers EAGAIN; that is waited for as long as a device would be.
+size_t ReadGetRandom(ssize_t (*fn)(void*, size_t, unsigned int), u8* buf, size_t want) {
+  size_t got = 0;
+  int waited = 0;
+  while (got < want) {
+    const ssize_t r = fn(buf + got, want - got, GRND_NONBLOCK);
+    if (r > 0) {
+      got += static_cast<size_t>(r);
+    } else if (r < 0 && errno == EINTR) {
+      continue;
+    } else if (r < 0 && errno == EAGAIN && waited < kWaitMs) {
+      poll(nullptr, 0, 1);
+      waited++;
+    } else {
+      break;  // ENOSYS, EPERM from a filter, or a zero answer
+    }
+  }
+  return got;
+}
+
 template <typename T>
 void AddValue(RandPool* pool, T value) {
   const u64 v = static_cast<u64>(value);
@@ -54,7 +89,8 @@ RandPool* RandPoolNew(i32 iPoll) {
   RandPool* pool = static_cast<RandPool*>(calloc(1, sizeof(RandPool)));
   if (pool == nullptr) return nullptr;
   pool->lock = CRYPTO_THREAD_lock_new();
-  if (iPoll != 0 && RandPoolPoll(pool) == 1) pool->initialized = 1;
+  // A poll that found no kernel source leaves the pool unseeded.
+  if (iPoll != 0 && RandPoolPoll(pool) == 1) pool->initialized = RandPoolStatus(pool);
   return pool;
 }
 
@@ -194,15 +230,18 @@ i32 RandPoolPseudoBytes(RandPool* pPool, u8* pbOut, i32 n) { return RandPoolByte
 i32 RandPoolStrictBytes(RandPool* pPool, u8* pbOut, i32 n) { return RandPoolBytes(pPool, pbOut, n, 0); }
 
 i32 RandPoolPoll(RandPool* pPool) {
-  static const char* const kDevices[] = {"/dev/urandom", "/dev/random", "/dev/srandom"};
+  const RandKernelSources* src = gs_pSources.load(std::memory_order_acquire);
+  if (src == nullptr) src = &kKernelSources;
   constexpr size_t kWant = 32;
   u8 buf[kWant] = {};
-  size_t got = 0;
-  struct stat seen[3];
+  // getrandom needs no device node, so it still answers in a chroot or a
+  // sandbox without /dev.
+  size_t got = src->pfnGetRandom != nullptr ? ReadGetRandom(src->pfnGetRandom, buf, kWant) : 0;
+  struct stat seen[kMaxDevices];
   size_t nseen = 0;
 
-  for (size_t i = 0; i < 3 && (i == 0 || got < kWant); i++) {
-    const int fd = open(kDevices[i], O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  for (size_t i = 0; i < src->count && i < kMaxDevices && got < kWant; i++) {
+    const int fd = open(src->ppszDevices[i], O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat sb;
     if (fstat(fd, &sb) != 0) {
@@ -216,7 +255,7 @@ i32 RandPoolPoll(RandPool* pPool) {
     seen[nseen++] = sb;
     if (!dup) {
       struct pollfd pfd = {fd, POLLIN, 0};
-      if (poll(&pfd, 1, 10) == 1 && (pfd.revents & POLLIN) != 0) {
+      if (poll(&pfd, 1, kWaitMs) == 1 && (pfd.revents & POLLIN) != 0) {
         const ssize_t r = read(fd, buf + got, kWant - got);
         if (r > 0) got += static_cast<size_t>(r);
       }
@@ -228,8 +267,13 @@ i32 RandPoolPoll(RandPool* pPool) {
     RandPoolAdd(pPool, buf, static_cast<i32>(kWant), static_cast<i32>(got));
     OPENSSL_cleanse(buf, sizeof(buf));
   }
+  // Guessable: mixed in, never counted.
   AddValue(pPool, getpid());
   AddValue(pPool, getuid());
   AddValue(pPool, time(nullptr));
   return 1;
+}
+
+void RandPoolSetKernelSources(const RandKernelSources* pSources) {
+  gs_pSources.store(pSources, std::memory_order_release);
 }

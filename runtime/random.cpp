@@ -36,8 +36,9 @@ void OvRandomPermutation(u8* pbBuf, u32 u4Count) {
   const u32 n = u4Count & 0xFF;
   if (pbBuf == nullptr || n == 0) return;
   u8 stir[16];
-  TinyRandBytesSeeded(stir, sizeof(stir));
-  TinyRandAdd(stir, sizeof(stir));
+  // An unseeded pool's output must not come back counted as entropy.
+  if (TinyRandBytesSeeded(stir, sizeof(stir)) == OV_OK) TinyRandAdd(stir, sizeof(stir));
+  OvMemZero(stir, sizeof(stir));
   for (u32 i = 0; i < n; i++) pbBuf[i] = static_cast<u8>(i + 1);
   for (u32 i = n; i >= 1; i--) {
     u8 x = 0;

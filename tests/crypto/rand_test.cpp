@@ -173,8 +173,8 @@ TEST(RandFrontEnd, FirstDrawInAFreshProcessIsSeeded) {
 TEST(RandFrontEnd, WithoutRandomDevices) {
   const std::string out = ovtest::RunCommand(ovtest::ChildCommand(ovtest::HelperPath("rand_helper")) + " nodev");
   if (out == "skip\n") GTEST_SKIP() << "needs a private mount namespace";
-  // Unseeded first, then the 48-byte seed makes every later call succeed.
-  EXPECT_EQ(out, "E0600018 00000000 00000000\n");
+  // getrandom needs no device node: the first draw is already seeded.
+  EXPECT_EQ(out, "00000000 00000000 00000000\n");
 }
 
 TEST(RandFrontEnd, EntriesRefuseBadArguments) {

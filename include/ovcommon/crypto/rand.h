@@ -1,5 +1,5 @@
 // The library's random generator: an MD5 state pool seeded from the
-// kernel's random devices, the process-wide front end over one such pool,
+// kernel's generator, the process-wide front end over one such pool,
 // and the entries that the rest of the library calls.
 #ifndef OVCOMMON_CRYPTO_RAND_H
 #define OVCOMMON_CRYPTO_RAND_H
@@ -30,8 +30,8 @@ struct RandPool {
 
 // --- The pool object (takes no lock of its own) ---
 
-// A zeroed pool with its lock; with iPoll non-zero it polls the random
-// devices and is marked initialized when that succeeds. NULL when out of
+// A zeroed pool with its lock; with iPoll non-zero it polls the kernel's
+// sources and is marked initialized when that seeded it. NULL when out of
 // memory.
 RandPool* RandPoolNew(i32 iPoll);
 // Frees the lock, wipes and frees the pool. NULL does nothing.
@@ -50,9 +50,10 @@ i32 RandPoolSeed(RandPool* pPool, const void* pvBuf, u32 n);
 i32 RandPoolBytes(RandPool* pPool, u8* pbOut, i32 n, i32 iFlag);
 i32 RandPoolPseudoBytes(RandPool* pPool, u8* pbOut, i32 n);
 i32 RandPoolStrictBytes(RandPool* pPool, u8* pbOut, i32 n);
-// Reads up to 32 bytes from "/dev/urandom", "/dev/random" and
-// "/dev/srandom" (each at most 10 ms) and mixes in the process id, user id
-// and time. Returns 1.
+// Reads up to 32 bytes from getrandom(2), then while bytes are missing from
+// "/dev/urandom", "/dev/random" and "/dev/srandom" (each waited for at most
+// 10 ms), counting them as entropy; mixes in the process id, user id and
+// time, which count for nothing. Returns 1.
 i32 RandPoolPoll(RandPool* pPool);
 
 // --- The process-wide front end (each call under the pool's lock) ---
@@ -80,8 +81,9 @@ void RandSeed(const void* pvBuf, u32 n);
 // Fills pvOut with n random bytes. 0xE0600007 for NULL or n 0, 0xE0600018
 // when the pool is missing or unseeded.
 u32 TinyRandBytes(void* pvOut, u32 n);
-// As TinyRandBytes, after seeding the pool with the tick count, process and
-// thread ids and pool output (48 bytes counted as entropy).
+// As TinyRandBytes, after mixing the tick count, process and thread ids and
+// pool output into the pool. They count as no entropy: without a kernel
+// source the pool stays unseeded and this fails too.
 u32 TinyRandBytesSeeded(void* pvOut, u32 n);
 // Mixes n bytes into the pool. 0xE0600007 for NULL or n 0.
 u32 TinyRandAdd(const void* pvBuf, u32 n);
