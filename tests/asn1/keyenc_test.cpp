@@ -108,6 +108,9 @@ TEST(KeyFiles, RsaPrivateKeysOfEverySizeInBothForms) {
     KeyContainer inner{};
     ASSERT_EQ(OvEncPrivateKeyFromDer(octets->content, octets->contentLen, &inner), OV_OK);
     EXPECT_EQ(memcmp(&inner, &key, sizeof(key)), 0);
+    KeyContainer imported{};  // the PFX import's path
+    ASSERT_EQ(OvP12PrivateKeyInfoToKey(t.node, &imported), OV_OK);
+    EXPECT_EQ(memcmp(&imported, &key, sizeof(key)), 0);
     KeyContainer outer{};
     EXPECT_NE(OvEncPrivateKeyFromDer(p8.data(), Size(p8), &outer), OV_OK);
   }
