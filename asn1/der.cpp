@@ -236,7 +236,8 @@ u32 OvEncDerReadInteger(const u8** p, u32* avail, u8* out, u32* outLen) {
     OV_LOG_RESULT(rc);
     return rc;
   }
-  if (tag != OV_DER_INTEGER) return OV_E_FAILED;
+  // DER gives every INTEGER at least one content octet.
+  if (tag != OV_DER_INTEGER || contentLen == 0) return OV_E_FAILED;
   const u8* content = *p + headerLen;
   *p += headerLen + contentLen;
   *avail -= headerLen + contentLen;

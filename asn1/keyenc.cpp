@@ -49,6 +49,19 @@ u32 WritePoint(const u8* x, const u8* y, u32 n, u32 w, u8* out) {
   return OV_OK;
 }
 
+bool IsZero(const u8* p, u32 n) {
+  for (u32 i = 0; i < n; ++i) {
+    if (p[i] != 0) return false;
+  }
+  return true;
+}
+
+// A modulus and exponent that RSA can work with: both non-zero and the
+// modulus odd (a product of odd primes).
+bool UsableRsaPublic(const u8* n, u32 nLen, const u8* e, u32 eLen) {
+  return !IsZero(n, nLen) && (n[nLen - 1] & 1) != 0 && !IsZero(e, eLen);
+}
+
 // One INTEGER at *p within *avail: its content without one leading 00.
 u32 ReadPublicInteger(const u8** p, u32* avail, const u8** num, u32* numLen) {
   u16 tag = 0;
@@ -80,6 +93,7 @@ u32 ReadRsaPublic(const u8* content, u32 len, KeyContainer* key) {
   u32 eLen = 0;
   if (ReadPublicInteger(&p, &avail, &n, &nLen) != OV_OK) return OV_E_FAILED;
   if (ReadPublicInteger(&p, &avail, &e, &eLen) != OV_OK) return OV_E_FAILED;
+  if (!UsableRsaPublic(n, nLen, e, eLen)) return OV_E_FAILED;
   key->u4Type = OV_KEY_RSA;
   key->u4Length = nLen;
   key->rsa.u4ELen = eLen;
@@ -100,16 +114,28 @@ u32 ReadRsaPublicElement(const u8* bytes, u32 len, KeyContainer* key) {
 }
 
 // The next INTEGER of an RSAPrivateKey: its magnitude into field, at most
-// cap octets, right-aligned to width octets.
-u32 ReadPrivateNumber(const u8** p, u32* avail, u8* field, u32 cap, u32 width, u32* count) {
-  u32 n = cap;
-  u32 rc = OvEncDerReadInteger(p, avail, field, &n);
-  if (rc != OV_OK) {
-    OV_LOG_RESULT(rc);
-    return rc;
+// cap octets; *count receives the octet count.
+u32 ReadPrivateInteger(const u8** p, u32* avail, u8* field, u32 cap, u32* count) {
+  *count = cap;
+  const u32 rc = OvEncDerReadInteger(p, avail, field, count);
+  if (rc != OV_OK) OV_LOG_RESULT(rc);
+  return rc;
+}
+
+// A private component: non-zero (the writer could not encode an empty
+// field), right-aligned to its field of width octets, which it must fit.
+u32 ReadPrivateComponent(const u8** p, u32* avail, u8* field, u32 cap, u32 width) {
+  u32 n = 0;
+  u32 rc = ReadPrivateInteger(p, avail, field, cap, &n);
+  if (rc != OV_OK) return rc;
+  if (n == 0) {
+    OV_LOG_FAILED("OvEncPrivateKeyFromDer", "a zero private component");
+    return OV_E_FAILED;
   }
-  if (count != nullptr) *count = n;
-  if (width == 0) return OV_OK;
+  if (n > width) {
+    OV_LOG_FAILED("OvEncPrivateKeyFromDer", "a private component wider than its field");
+    return OV_E_INVALID_PARAM;
+  }
   u32 outLen = width;
   rc = OvPaddingAdd(field, n, OV_PAD_ZERO, width, field, &outLen);
   if (rc != OV_OK) OV_LOG_RESULT(rc);
@@ -136,16 +162,20 @@ u32 RsaPrivateFromSequence(const u8* content, u32 len, KeyContainer* key) {
   key->u4Type = OV_KEY_RSA;
   u32 nLen = 0;
   u32 eLen = 0;
-  rc = ReadPrivateNumber(&p, &avail, r->abN, OV_RSA_MAX_MOD_BYTES, 0, &nLen);
-  if (rc == OV_OK) rc = ReadPrivateNumber(&p, &avail, r->abE, OV_RSA_MAX_E_BYTES, 0, &eLen);
+  rc = ReadPrivateInteger(&p, &avail, r->abN, OV_RSA_MAX_MOD_BYTES, &nLen);
+  if (rc == OV_OK) rc = ReadPrivateInteger(&p, &avail, r->abE, OV_RSA_MAX_E_BYTES, &eLen);
   if (rc != OV_OK) return rc;
+  if (!UsableRsaPublic(r->abN, nLen, r->abE, eLen)) {
+    OV_LOG_FAILED("OvEncPrivateKeyFromDer", "a zero or even modulus or a zero exponent");
+    return OV_E_FAILED;
+  }
   key->u4Length = nLen;
   r->u4ELen = eLen;
-  rc = ReadPrivateNumber(&p, &avail, r->abD, OV_RSA_MAX_MOD_BYTES, nLen, nullptr);
+  rc = ReadPrivateComponent(&p, &avail, r->abD, OV_RSA_MAX_MOD_BYTES, nLen);
   u8* halves[] = {r->abP, r->abQ, r->abDmp1, r->abDmq1, r->abIqmp};
   for (u8* h : halves) {
     if (rc != OV_OK) break;
-    rc = ReadPrivateNumber(&p, &avail, h, OV_RSA_MAX_HALF_BYTES, nLen / 2, nullptr);
+    rc = ReadPrivateComponent(&p, &avail, h, OV_RSA_MAX_HALF_BYTES, nLen / 2);
   }
   return rc;
 }

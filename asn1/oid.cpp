@@ -2,6 +2,7 @@
 // from OIDs to the crypto layer's identifiers.
 #include "ovcommon/asn1/oid.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "asn1/oid_internal.h"
@@ -137,6 +138,8 @@ u32 OvDerOidToText(const u8* content, u32 len, char* out, u32 cap) {
   u32 arc = 0;
   bool first = true;
   for (u32 i = 0; i < len; ++i) {
+    // An arc past 32 bits would wrap into another OID's text.
+    if (arc > (UINT32_MAX >> 7)) return OV_E_FAILED;
     arc = (arc << 7) | (content[i] & 0x7F);
     if ((content[i] & 0x80) != 0) continue;
     const u32 used = OvStrLen(out);

@@ -179,6 +179,16 @@ TEST(OvEncDer, ReadHeaderSkipAndReadInteger) {
   EXPECT_EQ(OvEncDerReadInteger(&p, &avail, out, &len), OV_E_BUFFER_TOO_SMALL);
   EXPECT_EQ(len, 2u);
   EXPECT_EQ(avail, 0u);
+
+  // An INTEGER without content octets is not zero: refused where it stands.
+  const Bytes empty = Hex("0200" "020100");
+  p = empty.data();
+  avail = static_cast<u32>(empty.size());
+  len = sizeof out;
+  EXPECT_EQ(OvEncDerReadInteger(&p, &avail, out, &len), OV_E_FAILED);
+  EXPECT_EQ(p, empty.data());
+  EXPECT_EQ(avail, 5u);
+  EXPECT_EQ(len, sizeof out);
 }
 
 TEST(OvEncDer, TotalLengths) {

@@ -1,11 +1,13 @@
 // Key encodings: OpenSSL's RSA, EC and SM2 key files round-trip byte for
 // byte through the containers; the Part's edge cases; the mended faults
 // (multi-prime keys, bounded header reads, secp224k1 points at the field's
-// width, which OpenSSL reads back); keyUsage bits.
+// width, which OpenSSL reads back, RSA keys that nothing can use); keyUsage
+// bits.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "asn1/der_build.h"
 #include "asn1/key_files.h"
 #include "runtime/tempdir.h"
 
@@ -82,6 +84,35 @@ TEST(KeyFiles, RsaKeysRoundTrip) {
     KeyContainer fromNode{};
     ASSERT_EQ(OvDerPublicKeyInfoToKey(t.node, &fromNode), OV_OK);
     EXPECT_EQ(memcmp(&fromNode, &fromInfo, sizeof(KeyContainer)), 0);
+  }
+}
+
+// Every size OpenSSL makes, old 512-bit and 3072-bit keys included, as
+// RSAPrivateKey and inside a PKCS#8 PrivateKeyInfo (as PFX files carry it).
+TEST(KeyFiles, RsaPrivateKeysOfEverySizeInBothForms) {
+  for (const u32 bits : {512u, 1024u, 2048u, 3072u, 4096u}) {
+    SCOPED_TRACE(bits);
+    const std::string name = "x509/rsa" + std::to_string(bits);
+    const Bytes pkcs1 = ReadAsn1File(name + ".der");
+    KeyContainer key{};
+    ASSERT_EQ(OvEncPrivateKeyFromDer(pkcs1.data(), Size(pkcs1), &key), OV_OK);
+    EXPECT_EQ(key.u4Length, bits / 8);
+    EXPECT_EQ(PrivateDer(key), pkcs1);
+
+    const Bytes p8 = ReadAsn1File(name + "_p8.der");
+    TreeGuard t;
+    ASSERT_EQ(OvBerDecode(p8.data(), Size(p8), &t.node), OV_OK);
+    // PrivateKeyInfo { version, AlgorithmIdentifier, OCTET STRING { RSAPrivateKey } }
+    const BerNode* octets = t.node->firstChild->next->next;
+    ASSERT_EQ(octets->tag, 4);
+    KeyContainer inner{};
+    ASSERT_EQ(OvEncPrivateKeyFromDer(octets->content, octets->contentLen, &inner), OV_OK);
+    EXPECT_EQ(memcmp(&inner, &key, sizeof(key)), 0);
+    KeyContainer imported{};  // the PFX import's path
+    ASSERT_EQ(OvP12PrivateKeyInfoToKey(t.node, &imported), OV_OK);
+    EXPECT_EQ(memcmp(&imported, &key, sizeof(key)), 0);
+    KeyContainer outer{};
+    EXPECT_NE(OvEncPrivateKeyFromDer(p8.data(), Size(p8), &outer), OV_OK);
   }
 }
 
@@ -295,6 +326,131 @@ TEST(OvEncPrivateKeyFromDer, RsaNumbersTooLongOrMissing) {
   EXPECT_NE(OvEncPrivateKeyFromDer(small.data(), Size(small), &key), OV_OK);
   const Bytes version = Hex("3003020105");
   EXPECT_EQ(OvEncPrivateKeyFromDer(version.data(), Size(version), &key), OV_E_FAILED);
+}
+
+// The nine INTEGER contents of an RSAPrivateKey, as they stand.
+std::vector<Bytes> RsaFields(const Bytes& der) {
+  std::vector<Bytes> fields;
+  TreeGuard t;
+  EXPECT_EQ(OvBerDecode(der.data(), Size(der), &t.node), OV_OK);
+  if (t.node == nullptr) return fields;
+  for (const BerNode* c = t.node->firstChild; c != nullptr; c = c->next) {
+    fields.emplace_back(c->content, c->content + c->contentLen);
+  }
+  return fields;
+}
+
+Bytes RsaKeyOf(const std::vector<Bytes>& fields) {
+  Bytes content;
+  for (const Bytes& f : fields) {
+    const Bytes i = ovtest::Tlv(0x02, f);
+    content.insert(content.end(), i.begin(), i.end());
+  }
+  return ovtest::Tlv(0x30, content);
+}
+
+// What the readers take must be a key the crypto layer can use and the
+// writers can encode: no empty INTEGERs, no zero or even modulus, no zero
+// exponent, no zero private component and none wider than its field.
+TEST(OvEncPrivateKeyFromDer, RsaKeysNothingCanUseAreRefused) {
+  const Bytes file = ReadAsn1File("x509/rsa1024.der");
+  const std::vector<Bytes> good = RsaFields(file);
+  ASSERT_EQ(good.size(), 9u);
+  ASSERT_EQ(RsaKeyOf(good), file);
+  Bytes evenN = good[1];
+  evenN.back() &= 0xFE;
+  Bytes wideD(129, 0);  // a 1025-bit d under a 1024-bit n
+  wideD[0] = 0x01;
+  const Bytes wideHalf(65, 0x01);
+
+  struct Case {
+    const char* what;
+    size_t field;
+    Bytes content;
+    u32 rc;
+  };
+  const Case cases[] = {
+      {"empty version", 0, {}, OV_E_FAILED},
+      {"empty n", 1, {}, OV_E_FAILED},
+      {"empty e", 2, {}, OV_E_FAILED},
+      {"empty d", 3, {}, OV_E_FAILED},
+      {"empty q^-1 mod p", 8, {}, OV_E_FAILED},
+      {"zero n", 1, {0}, OV_E_FAILED},
+      {"zero n in two octets", 1, {0, 0}, OV_E_FAILED},
+      {"even n", 1, evenN, OV_E_FAILED},
+      {"zero e", 2, {0}, OV_E_FAILED},
+      {"zero d", 3, {0}, OV_E_FAILED},
+      {"zero p", 4, {0}, OV_E_FAILED},
+      {"zero q", 5, {0}, OV_E_FAILED},
+      {"zero d mod (p-1)", 6, {0}, OV_E_FAILED},
+      {"zero d mod (q-1)", 7, {0}, OV_E_FAILED},
+      {"zero q^-1 mod p", 8, {0, 0}, OV_E_FAILED},
+      {"d wider than n", 3, wideD, OV_E_INVALID_PARAM},
+      {"q wider than half of n", 5, wideHalf, OV_E_INVALID_PARAM},
+  };
+  for (const Case& c : cases) {
+    std::vector<Bytes> fields = good;
+    fields[c.field] = c.content;
+    const Bytes der = RsaKeyOf(fields);
+    KeyContainer key{};
+    EXPECT_EQ(OvEncPrivateKeyFromDer(der.data(), Size(der), &key), c.rc) << c.what;
+  }
+
+  const struct {
+    const char* what;
+    std::string hex;
+    u32 rc;
+  } whole[] = {
+      {"nine zeros", "301b" + std::string("020100020100020100020100020100020100020100020100020100"), OV_E_FAILED},
+      // n = 5: its halves have no room for any prime.
+      {"one-octet n, zero primes", "301b020100020105020103020103020100020100020100020100020100", OV_E_FAILED},
+      {"one-octet n", "301b020100020105020103020103020101020105020101020101020101", OV_E_INVALID_PARAM},
+  };
+  for (const auto& w : whole) {
+    const Bytes der = Hex(w.hex);
+    KeyContainer key{};
+    EXPECT_EQ(OvEncPrivateKeyFromDer(der.data(), Size(der), &key), w.rc) << w.what;
+  }
+}
+
+TEST(OvEncPublicKeyFromDer, RsaKeysNothingCanUseAreRefused) {
+  const struct {
+    const char* hex;
+    u32 rc;
+  } cases[] = {
+      {"3006020100020103", OV_E_FAILED},    // n = 0
+      {"300702020000020103", OV_E_FAILED},  // n = 0, a leading zero dropped
+      {"3006020104020103", OV_E_FAILED},    // even n
+      {"3006020105020100", OV_E_FAILED},    // e = 0
+      {"30050200020103", OV_E_FAILED},      // empty n
+      {"3006020105020103", OV_OK},
+  };
+  for (const auto& c : cases) {
+    const Bytes der = Hex(c.hex);
+    KeyContainer key{};
+    EXPECT_EQ(OvEncPublicKeyFromDer(der.data(), Size(der), &key), c.rc) << c.hex;
+    const Bytes bits = ovtest::Cat({Bytes{0x03, static_cast<u8>(der.size() + 1), 0x00}, der});
+    const Bytes spki = ovtest::Seq({Hex("300d06092a864886f70d0101010500"), bits});
+    EXPECT_EQ(OvDerPublicKeyInfoFromDer(spki.data(), Size(spki), &key), c.rc) << c.hex;
+  }
+
+  // OpenSSL's files with the modulus made even: its last octet stands just
+  // before e = 02 03 01 00 01.
+  for (const char* name : {"x509/rsa1024_pub.der", "x509/rsa1024_spki.der"}) {
+    SCOPED_TRACE(name);
+    Bytes der = ReadAsn1File(name);
+    ASSERT_EQ(ToHex(Bytes(der.end() - 5, der.end())), "0203010001");
+    der[der.size() - 6] &= 0xFE;
+    KeyContainer key{};
+    if (std::string(name).find("spki") == std::string::npos) {
+      EXPECT_EQ(OvEncPublicKeyFromDer(der.data(), Size(der), &key), OV_E_FAILED);
+      continue;
+    }
+    EXPECT_EQ(OvDerPublicKeyInfoFromDer(der.data(), Size(der), &key), OV_E_FAILED);
+    TreeGuard t;
+    ASSERT_EQ(OvBerDecode(der.data(), Size(der), &t.node), OV_OK);
+    EXPECT_EQ(OvDerPublicKeyInfoToKey(t.node, &key), OV_E_FAILED);
+  }
 }
 
 TEST(KeyToDer, MissingArgumentsAndOtherTypesWriteNothing) {

@@ -314,6 +314,26 @@ TEST(OvP7NameDerToText, SubjectsMatchOpenSsl) {
   }
 }
 
+// An attribute type whose arc wraps at 32 bits onto emailAddress
+// (1.2.840.4295080845.1.9.1, from openssl asn1parse -genstr) is refused
+// rather than printed as E=.
+TEST(OvP7NameDerToText, AttributeTypeArcsPast32BitsAreRefused) {
+  const Bytes email = Hex("3016" "3114" "3012" "06092a864886f70d010901" "1605612e622e63");
+  u32 len = 0;
+  ASSERT_EQ(OvP7NameDerToText(email.data(), static_cast<u32>(email.size()), nullptr, &len), OV_OK);
+  std::string text(len, '\0');
+  ASSERT_EQ(OvP7NameDerToText(email.data(), static_cast<u32>(email.size()), text.data(), &len), OV_OK);
+  EXPECT_STREQ(text.c_str(), "E=a.b.c");
+
+  const Bytes wrapped = Hex("3018" "3116" "3014" "060b2a8648908086f70d010901" "1605612e622e63");
+  len = 0;
+  EXPECT_EQ(OvP7NameDerToText(wrapped.data(), static_cast<u32>(wrapped.size()), nullptr, &len), OV_E_FAILED);
+  TreeGuard t;
+  ASSERT_EQ(OvBerDecode(wrapped.data(), static_cast<u32>(wrapped.size()), &t.node), OV_OK);
+  const BerNode* attr = t.node->firstChild->firstChild;
+  EXPECT_EQ(OvDerAttributeToText(attr->firstChild, attr->firstChild->next, nullptr, &len), OV_E_FAILED);
+}
+
 TEST(OvP7NameTextToDer, SizeQueryAndRoundTrip) {
   const char* text = "C=CN,O=Example,CN=\xE4\xB8\xAD\xE6\x96\x87";
   u32 len = 0;

@@ -109,6 +109,44 @@ TEST(OvDerOidToText, TextsAndCuts) {
   EXPECT_EQ(OvDerNodeOidToText(nullptr, text, sizeof text), OV_E_FAILED);
 }
 
+// Arcs are 32 bits wide: one that needs more must not wrap into another
+// OID. The encodings are openssl asn1parse -genstr OID:<text>.
+TEST(OvDerOidToText, ArcsPast32BitsAreRefused) {
+  struct Case {
+    const char* content;
+    const char* text;  // nullptr: refused
+  } cases[] = {
+      {"2a8fffffff7f", "1.2.4294967295"},      // 1.2.(2^32 - 1), the widest arc
+      {"2a9080808000", nullptr},               // 1.2.2^32
+      {"2a8648908086f70d01010b", nullptr},     // 1.2.840.(2^32 + 113549).1.1.11
+      {"2a864886f70d01010b", "1.2.840.113549.1.1.11"},
+      {"8fffffff7f", "2.4294967215"},          // the first subidentifier at 2^32 - 1
+      {"9080808000", nullptr},
+  };
+  for (const Case& c : cases) {
+    u32 rc = 0;
+    const std::string text = Text(Hex(c.content), 64, &rc);
+    if (c.text == nullptr) {
+      EXPECT_EQ(rc, OV_E_FAILED) << c.content;
+    } else {
+      EXPECT_EQ(rc, OV_OK) << c.content;
+      EXPECT_EQ(text, c.text) << c.content;
+    }
+  }
+
+  // The maps: the wrapped form of SHA-256 with RSA names no algorithm.
+  const Bytes wrapped = Hex("2a8648908086f70d01010b");
+  TreeGuard t;
+  ASSERT_EQ(OvBerNewNode(OV_DER_OID, 2, static_cast<u32>(wrapped.size()), wrapped.data(), &t.node), OV_OK);
+  u32 keyType = 99, hashId = 99;
+  EXPECT_EQ(OvDerOidToAlgorithm(t.node, &keyType, &hashId), OV_E_FAILED);
+  u32 kdf = 0, cipher = 0, cbc = 0;
+  EXPECT_EQ(OvDerPbeOidToCipher(t.node, &kdf, &cipher, &cbc), OV_E_FAILED);
+  char out[64];
+  EXPECT_EQ(OvDerNodeOidToText(t.node, out, sizeof out), OV_E_FAILED);
+  EXPECT_EQ(OvDerOidTlvToText(Hex("060b2a8648908086f70d01010b").data(), out, sizeof out), OV_E_FAILED);
+}
+
 // ---- AlgorithmIdentifier ----
 
 TEST(OvDerAlgorithmId, KeyAlgorithms) {

@@ -86,7 +86,8 @@ u32 OvEncDerReadHeader(const u8* p, u32 avail, u16* tag, u32* contentLen, u32* h
 u32 OvEncDerSkip(const u8** p, u32* avail, u16 expectedTag);
 // Reads the INTEGER at *p, moves past it and copies its magnitude without
 // leading zero octets; *outLen is the capacity on entry and the count on
-// return (0 for zero). Too many octets: 0xE0600005, *outLen unchanged.
+// return (0 for zero). Too many octets: 0xE0600005, *outLen unchanged. Not
+// an INTEGER, or one without content octets: 0xE0600003, *p not moved.
 u32 OvEncDerReadInteger(const u8** p, u32* avail, u8* out, u32* outLen);
 // The whole size of the element at p and the size of its length field; 0
 // for NULL, more than 4 significant length octets or a total past 32 bits.

@@ -31,7 +31,8 @@ enum : u32 {
 // arcs, an unsupported or negative arc: 0xE0600003.
 u32 OvDerTextToOid(const char* text, u8* out, u32* outLen);
 // Content octets to dotted text, NUL-terminated and cut to fit cap. An
-// empty content: 0xE0600003. Octets after the last complete arc are ignored.
+// empty content or an arc of 2^32 or more: 0xE0600003. Octets after the
+// last complete arc are ignored.
 u32 OvDerOidToText(const u8* content, u32 len, char* out, u32 cap);
 // The same for a node of tag 6 (else 0xE0600003).
 u32 OvDerNodeOidToText(const BerNode* oid, char* out, u32 cap);

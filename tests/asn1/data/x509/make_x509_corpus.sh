@@ -15,6 +15,14 @@ for n in 1024 2048 4096; do
   openssl rsa -in rsa$n.key -RSAPublicKey_out -outform DER -out rsa${n}_pub.der
   openssl pkey -in rsa$n.key -pubout -outform DER -out rsa${n}_spki.der
 done
+# Old sizes, and every size as PKCS#8 PrivateKeyInfo.
+for n in 512 3072; do
+  openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:$n -out rsa$n.key
+  openssl rsa -in rsa$n.key -traditional -outform DER -out rsa$n.der
+done
+for n in 512 1024 2048 3072 4096; do
+  openssl pkcs8 -topk8 -nocrypt -in rsa$n.key -outform DER -out rsa${n}_p8.der
+done
 # A three-prime key: RSAPrivateKey version 1 with ten elements.
 openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -pkeyopt rsa_keygen_primes:3 -out rsa3p.key
 openssl rsa -in rsa3p.key -traditional -outform DER -out rsa3p.der
@@ -104,3 +112,9 @@ sed "s/@SIG@/$SIGHEX/" uniqueid_cert.cnf > cert.tmp.cnf
 sed -n '/^\[tbs\]/,$p' tbs.tmp.cnf >> cert.tmp.cnf
 openssl asn1parse -genconf cert.tmp.cnf -out uniqueid.cer -noout
 rm -f tbs.tmp.cnf cert.tmp.cnf tbs.der sig.bin
+
+# Fuzz seeds of the key reader: the RSA private keys in both forms.
+SEEDS=../../../../fuzz/corpus/key_der_fuzz
+for n in 512 1024 2048 3072 4096; do
+  cp rsa$n.der rsa${n}_p8.der $SEEDS/
+done
