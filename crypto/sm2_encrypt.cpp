@@ -90,6 +90,8 @@ int Sm2Kdf(u8* pbOut, u64 u8OutLen, u32* pu4Counter, const u8* pbZ, u64 u8ZLen) 
     Sm3Update(&h, pbZ, u8ZLen);
     Sm3Update(&h, be, 4);
     Sm3Final(&h, block);
+    // The state words now hold this block of the key stream.
+    OvMemZero(&h, sizeof(h));
     const u64 n = std::min<u64>(32, u8OutLen - done);
     memcpy(pbOut + done, block, n);
     done += n;
