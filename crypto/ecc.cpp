@@ -46,9 +46,12 @@ BIGNUM* ReadField(const char* field, size_t width) {
   return bn;
 }
 
-// d from byteLen bytes; NULL when it cannot be made.
+// d or k from byteLen bytes; NULL when it cannot be made. Marked secret,
+// so libcrypto takes its constant-time paths with it.
 BIGNUM* ReadScalar(const EccKey* obj, const u8* bytes) {
-  return BN_bin2bn(bytes, obj->byteLen, nullptr);
+  BIGNUM* bn = BN_bin2bn(bytes, obj->byteLen, nullptr);
+  if (bn != nullptr) BN_set_flags(bn, BN_FLG_CONSTTIME);
+  return bn;
 }
 
 u32 WritePoint(const EccKey* obj, const EC_POINT* point, RawPoint* out) {

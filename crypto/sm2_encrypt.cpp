@@ -342,6 +342,10 @@ u32 TinySm2ExchangeT(const u8* pbD, const u8* pbR, const u8* pbRand, u8* pbT) {
   BIGNUM* n = ctx ? BN_CTX_get(ctx.get()) : nullptr;
   BIGNUM* t = ctx ? BN_CTX_get(ctx.get()) : nullptr;
   if (t == nullptr) return OV_E_INVALID_PARAM;
+  // d, r and t are secrets: the reductions take the constant-time division.
+  BN_set_flags(d, BN_FLG_CONSTTIME);
+  BN_set_flags(r, BN_FLG_CONSTTIME);
+  BN_set_flags(t, BN_FLG_CONSTTIME);
   // x' = 2^127 + (x mod 2^127): the low 16 bytes of x with the top bit set.
   u8 xbar[16];
   memcpy(xbar, pbR + 16, 16);
