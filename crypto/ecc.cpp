@@ -46,9 +46,12 @@ BIGNUM* ReadField(const char* field, size_t width) {
   return bn;
 }
 
-// d from byteLen bytes; NULL when it cannot be made.
+// d or k from byteLen bytes; NULL when it cannot be made. Marked secret,
+// so libcrypto takes its constant-time paths with it.
 BIGNUM* ReadScalar(const EccKey* obj, const u8* bytes) {
-  return BN_bin2bn(bytes, obj->byteLen, nullptr);
+  BIGNUM* bn = BN_bin2bn(bytes, obj->byteLen, nullptr);
+  if (bn != nullptr) BN_set_flags(bn, BN_FLG_CONSTTIME);
+  return bn;
 }
 
 u32 WritePoint(const EccKey* obj, const EC_POINT* point, RawPoint* out) {
@@ -242,15 +245,16 @@ EC_POINT* TinyEccPointFromBytes(const EccKey* pKey, const RawPoint* pbPoint, u32
   oct[0] = POINT_CONVERSION_UNCOMPRESSED;
   std::memcpy(oct.data() + 1, pbPoint + (n - field), field);
   std::memcpy(oct.data() + 1 + field, pbPoint + n + (n - field), field);
+  // Callers may hand in a secret point (a shared one to add to).
   EC_POINT* point = EC_POINT_new(pKey->group);
-  if (point == nullptr) {
+  if (point != nullptr &&
+      EC_POINT_oct2point(pKey->group, point, oct.data(), oct.size(), pKey->ctx) != 1) {
+    EC_POINT_clear_free(point);
+    point = nullptr;
+  } else if (point == nullptr) {
     OV_LOG_RESULT(OV_E_NO_MEMORY);
-    return nullptr;
   }
-  if (EC_POINT_oct2point(pKey->group, point, oct.data(), oct.size(), pKey->ctx) != 1) {
-    EC_POINT_free(point);
-    return nullptr;
-  }
+  OvMemZero(oct.data(), oct.size());
   return point;
 }
 
@@ -268,7 +272,9 @@ u32 TinyEccPointToBytes(const EccKey* pKey, const EC_POINT* pPoint, RawPoint* pb
     std::memcpy(pbOut + 2 * n - h, buf + 1 + h, h);
     rc = OV_OK;
   }
-  OPENSSL_free(buf);
+  // The buffer holds the point's coordinates: for an exchange they are the
+  // shared secret.
+  if (buf != nullptr) OPENSSL_clear_free(buf, len);
   return rc;
 }
 

@@ -156,6 +156,7 @@ u32 TinyEccSignWithPrivate(u32 u4CurveId, const u8* pbD, const u8* pbDigest, Raw
   if (key == nullptr) return OV_E_INVALID_PARAM;
   const u32 n = TinyEccOrderBytes(key.get());
   ovossl::Bn d(BN_bin2bn(pbD, static_cast<int>(n), nullptr));
+  if (d != nullptr) BN_set_flags(d.get(), BN_FLG_CONSTTIME);
   // libcrypto would sign with d = 0 mod n; no public key matches that.
   if (d == nullptr || ovossl::ScalarIsZeroModOrder(EC_KEY_get0_group(key.get()), d.get(), nullptr) ||
       EC_KEY_set_private_key(key.get(), d.get()) != 1)

@@ -1,5 +1,6 @@
 // Owning pointers for the libcrypto objects of the curve code, so every
-// path releases what it made, and small helpers the curve files share.
+// path releases what it made (numbers and points wiped first, as any of
+// them may be a secret), and small helpers the curve files share.
 #ifndef OVCOMMON_CRYPTO_OSSL_PTR_H
 #define OVCOMMON_CRYPTO_OSSL_PTR_H
 
@@ -16,7 +17,9 @@ namespace ovossl {
 struct Free {
   void operator()(BIGNUM* p) const { BN_clear_free(p); }
   void operator()(BN_CTX* p) const { BN_CTX_free(p); }
-  void operator()(EC_POINT* p) const { EC_POINT_free(p); }
+  // A point may be a shared secret (an exchange's V, d x C1): its
+  // coordinates are wiped with it.
+  void operator()(EC_POINT* p) const { EC_POINT_clear_free(p); }
   void operator()(EC_GROUP* p) const { EC_GROUP_free(p); }
   void operator()(EC_KEY* p) const { EC_KEY_free(p); }
   void operator()(ECDSA_SIG* p) const { ECDSA_SIG_free(p); }

@@ -54,10 +54,18 @@ int Sm2Sign(const u8* pbE, u32 u4ELen, u8* pbOut, u32* pu4OutLen, EC_KEY* pKey) 
   ovossl::Point kG(EC_POINT_new(group));
   ovossl::Bn e(BN_bin2bn(pbE, static_cast<int>(u4ELen), nullptr));
   ovossl::Bn k(BN_new()), x1(BN_new()), r(BN_new()), s(BN_new()), t(BN_new()), inv(BN_new());
-  if (kG == nullptr || e == nullptr || !k || !x1 || !r || !s || !t || !inv) return -1;
-  // (1 + d)^-1 mod n
+  ovossl::Bn nMinus2(BN_dup(n));
+  if (kG == nullptr || e == nullptr || !k || !x1 || !r || !s || !t || !inv || !nMinus2) return -1;
+  // BN_copy drops the flag of d: every copy of a secret is marked again.
+  BN_set_flags(k.get(), BN_FLG_CONSTTIME);
+  BN_set_flags(t.get(), BN_FLG_CONSTTIME);
+  BN_set_flags(inv.get(), BN_FLG_CONSTTIME);
+  // (1 + d)^-1 = (1 + d)^(n-2) mod n, n being prime, by the constant-time
+  // exponentiation. 1 + d = 0 mod n has no inverse.
   if (BN_copy(t.get(), d) == nullptr || BN_add_word(t.get(), 1) != 1 ||
-      BN_mod_inverse(inv.get(), t.get(), n, ctx.get()) == nullptr)
+      BN_nnmod(t.get(), t.get(), n, ctx.get()) != 1 || BN_is_zero(t.get()) ||
+      BN_sub_word(nMinus2.get(), 2) != 1 ||
+      BN_mod_exp_mont_consttime(inv.get(), t.get(), nMinus2.get(), n, ctx.get(), nullptr) != 1)
     return -1;
   for (;;) {
     // k from [1, n-1]: a zero draw is drawn again.

@@ -90,6 +90,8 @@ int Sm2Kdf(u8* pbOut, u64 u8OutLen, u32* pu4Counter, const u8* pbZ, u64 u8ZLen) 
     Sm3Update(&h, pbZ, u8ZLen);
     Sm3Update(&h, be, 4);
     Sm3Final(&h, block);
+    // The state words now hold this block of the key stream.
+    OvMemZero(&h, sizeof(h));
     const u64 n = std::min<u64>(32, u8OutLen - done);
     memcpy(pbOut + done, block, n);
     done += n;
@@ -340,6 +342,10 @@ u32 TinySm2ExchangeT(const u8* pbD, const u8* pbR, const u8* pbRand, u8* pbT) {
   BIGNUM* n = ctx ? BN_CTX_get(ctx.get()) : nullptr;
   BIGNUM* t = ctx ? BN_CTX_get(ctx.get()) : nullptr;
   if (t == nullptr) return OV_E_INVALID_PARAM;
+  // d, r and t are secrets: the reductions take the constant-time division.
+  BN_set_flags(d, BN_FLG_CONSTTIME);
+  BN_set_flags(r, BN_FLG_CONSTTIME);
+  BN_set_flags(t, BN_FLG_CONSTTIME);
   // x' = 2^127 + (x mod 2^127): the low 16 bytes of x with the top bit set.
   u8 xbar[16];
   memcpy(xbar, pbR + 16, 16);

@@ -1026,6 +1026,38 @@ TEST_F(Sm2OpensslTest, SignaturesBothWays) {
   SignaturesBothWays(dir_, "gen", d, x, y);
 }
 
+// The keys at the ends of the range, where 1 + d is 2 or n - 1, sign and
+// check against openssl both ways; with d = n - 1, 1 + d has no inverse
+// and nothing is signed.
+TEST_F(Sm2OpensslTest, SignaturesWithEdgeKeys) {
+  const Bytes n = Hex("FFFFFFFEFFFFFFFFFFFFFFFFFFFFFFFF7203DF6B21C6052B53BBF40939D54123");
+  auto below = [&n](u8 k) {
+    Bytes d = n;
+    d[31] = static_cast<u8>(d[31] - k);
+    return d;
+  };
+  Bytes one(32, 0);
+  one[31] = 1;
+  const struct {
+    const char* name;
+    Bytes d;
+  } keys[] = {{"one", one}, {"nminus2", below(2)}};
+  for (const auto& key : keys) {
+    SCOPED_TRACE(key.name);
+    const Bytes xy = Mul(key.d);
+    WriteKeyPair(dir_, key.d, key.name);
+    SignaturesBothWays(dir_, key.name, key.d, Bytes(xy.begin(), xy.begin() + 32),
+                       Bytes(xy.begin() + 32, xy.end()));
+  }
+  const Bytes last = below(1);
+  const Bytes m = B(kSignMsg);
+  u8 r[32], s[32], sig[64];
+  u32 len = 0;
+  EXPECT_EQ(OvSm2SignHash(last.data(), kE.data(), r, s), OV_E_FAILED);
+  EXPECT_EQ(OvSm2SignMessage(last.data(), m.data(), m.size(), sig, &len), OV_E_FAILED);
+  EXPECT_EQ(len, 0u);
+}
+
 // ---------------------------------------------------------------------------
 // Key-exchange scalar, on the standard's key-exchange example
 
