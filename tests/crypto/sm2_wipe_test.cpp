@@ -22,26 +22,7 @@ namespace {
 
 using ovtest::Bytes;
 
-// The test's own copies of the secrets are wiped when their memory goes
-// back (growth included): a block the allocator hands out again must not
-// bring them into what the library frees.
-template <typename T>
-struct WipingAllocator {
-  using value_type = T;
-  WipingAllocator() = default;
-  template <typename U>
-  WipingAllocator(const WipingAllocator<U>&) {}
-  T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T))); }
-  void deallocate(T* p, size_t n) {
-    OvMemZero(p, n * sizeof(T));
-    ::operator delete(p);
-  }
-  template <typename U>
-  bool operator==(const WipingAllocator<U>&) const { return true; }
-  template <typename U>
-  bool operator!=(const WipingAllocator<U>&) const { return false; }
-};
-using Secret = std::vector<u8, WipingAllocator<u8>>;
+using Secret = ovtest::SecretBytes;
 
 Secret FromHex(const char* hex) {
   Secret out(std::strlen(hex) / 2);

@@ -8,12 +8,20 @@
 // test program replaces free() by writing OV_RECORD_FREED_BLOCKS() once at
 // namespace scope in its test file. Realloc that moves a block and the
 // allocator's own internal frees are not seen.
+//
+// Without a sanitizer a block is copied whole (its usable size), so a block
+// that the test itself once filled with a secret and that the library is
+// handed again would show the test's copy: keep the test's own copies of
+// secrets in SecretBytes, whose memory is wiped when it goes back.
 #ifndef OV_TEST_FREED_BLOCKS_H
 #define OV_TEST_FREED_BLOCKS_H
 
 #include <cstddef>
+#include <new>
 #include <string>
 #include <vector>
+
+#include "ovcommon/runtime/mem.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define OV_FREE_HOOK_BY_SANITIZER 1
@@ -44,6 +52,23 @@ class FreedBlocks {
   size_t Blocks() const;
   bool Complete() const;
 };
+
+// An allocator that wipes what it gives back, growth included.
+template <typename T>
+struct WipingAllocator {
+  using value_type = T;
+  WipingAllocator() = default;
+  template <typename U>
+  WipingAllocator(const WipingAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) {
+    OvMemZero(p, n * sizeof(T));
+    ::operator delete(p);
+  }
+  template <typename U>
+  bool operator==(const WipingAllocator<U>&) const { return true; }
+};
+using SecretBytes = std::vector<unsigned char, WipingAllocator<unsigned char>>;
 
 // Called for each block about to be freed; does nothing unless recording.
 void RecordFreedBlock(const void* p, size_t n);
