@@ -480,8 +480,8 @@ u32 ImportPfx(const u8* der, u32 len, const char* password, KeyContainer* key, u
     content.wipe = true;
     if (OvP7GetDataContent(ci, &content.p, &content.len) != OV_OK) {
       OvBufFreeT(&content.p);
-      if (pw == nullptr || OvP7DecryptEncryptedDataNode(ci, pw, &content.p, &content.len) != OV_OK)
-        continue;
+      // Under the password form that passed, the absent one too.
+      if (OvP7DecryptEncryptedDataNode(ci, pw, &content.p, &content.len) != OV_OK) continue;
     }
     Tree bags;
     bags.wipe = true;

@@ -3,9 +3,9 @@
 # Python's cryptography: throw-away keys (RSA 2048, six named curves, SM2,
 # brainpoolP256r1) with self-signed certificates, a CA certificate for the
 # chain, the OpenSSL and Python export forms (password "secret" unless the
-# form has none), keys under explicit curve parameters, and three layouts
-# no tool writes (make_layouts.py). Run it in this folder; it replaces the
-# files.
+# form has none), keys under explicit curve parameters, three layouts no
+# tool writes (make_layouts.py) and libcrypto's form under the absent
+# password (make_absent.py). Run it in this folder; it replaces the files.
 set -e
 cd "$(dirname "$0")"
 PY=/usr/bin/python3
@@ -41,6 +41,7 @@ K="-inkey rsa.key -in rsa.crt"
   exp rsa_plain_nomac.p12 -keypbe NONE -certpbe NONE -nomac $K -passout pass:secret
   exp rsa_empty_nomac.p12 -nomac $K -passout pass:
   exp rsa_legacy_empty_nomac.p12 -legacy -nomac $K -passout pass:
+  exp rsa_empty_nomac_aes.p12 -nomac -certpbe AES-256-CBC -keypbe AES-256-CBC $K -passout pass:
   exp rsa_chain.p12 -certfile ca.crt $K -passout pass:secret
 }
 # Keys by name, and under explicit parameters with the named-curve certificate.
@@ -77,6 +78,7 @@ for name, enc in forms.items():
 PY
 
 $PY make_layouts.py
+$PY make_absent.py
 
 # Plain PKCS#8 keys and DER certificates for hand-built structures.
 for name in rsa p256; do
@@ -102,6 +104,7 @@ mkdir -p $SEEDS
   exp $SEEDS/empty.p12 $K -iter 3 -passout pass:
   exp $SEEDS/nomac.p12 -nomac $K -iter 3 -passout pass:secret
   exp $SEEDS/chain.p12 -certfile ca.crt $K -iter 3 -passout pass:secret
+  exp $SEEDS/empty_nomac_aes.p12 -nomac -certpbe AES-256-CBC -keypbe AES-256-CBC $K -iter 3 -passout pass:
   exp $SEEDS/sm2.p12 -inkey sm2.key -in sm2.crt -iter 3 -passout pass:secret
   exp $SEEDS/k224.p12 -inkey k224.key -in k224.crt -iter 3 -passout pass:secret
 }
@@ -109,11 +112,15 @@ openssl pkey -in p521.key -ec_param_enc explicit -out p521_explicit.key
 exp $SEEDS/p521_explicit.p12 -inkey p521_explicit.key -in p521.crt -iter 3 -passout pass:secret
 rm p521_explicit.key
 $PY make_layouts.py $SEEDS 3
+$PY make_absent.py $SEEDS 3
 
 # Every file must be readable by OpenSSL.
 for f in *.p12; do
   pw=pass:secret
-  case $f in rsa_empty.p12|py_none.p12) pw=pass: ;; esac
-  openssl pkcs12 -info -noout -in "$f" -passin $pw -legacy >/dev/null 2>&1 || { echo "bad $f"; exit 1; }
+  case $f in rsa_empty.p12|py_none.p12|rsa_empty_nomac_aes.p12) pw=pass: ;; esac
+  # The command line checks the absent password's MAC but then decrypts under "".
+  mac=
+  [ "$f" = rsa_absent.p12 ] && { pw=pass:; mac=-nomacver; }
+  openssl pkcs12 -info -noout -in "$f" -passin $pw -legacy $mac >/dev/null 2>&1 || { echo "bad $f"; exit 1; }
 done
 rm ca.key
