@@ -317,11 +317,14 @@ u32 OvP7ParseSignedData(const u8* der, u32 len, u8* content, u32* contentLen, u8
   if (strcmp(text, kDataOid) != 0 && strcmp(text, kGmDataOid) != 0)
     return Fail(kFunc, "the content is not data", OV_E_INVALID_PARAM);
   const BerNode* wrapped = p->firstChild->next;
-  const bool hasContent = wrapped != nullptr;
-  if (hasContent) {
+  // An empty content has nothing to sign: certificate bundles carry one
+  // without a signer.
+  bool hasContent = false;
+  if (wrapped != nullptr) {
     const BerNode* octets = wrapped->tag == kContext0 ? wrapped->firstChild : nullptr;
     if (octets == nullptr || octets->tag != 0x04)
       return Fail(kFunc, "the content is not an OCTET STRING", OV_E_INVALID_PARAM);
+    hasContent = octets->contentLen != 0;
     if (contentLen != nullptr) {
       rc = OvCopyOut(octets->content, octets->contentLen, content, contentLen);
       if (rc != OV_OK) return Callee(rc);

@@ -339,6 +339,40 @@ TEST(OvP7ParseSignedData, Crl2Pkcs7CertificateBags) {
   EXPECT_EQ(Bytes(one.certs.begin(), one.certs.begin() + rsa.size()), rsa);
 }
 
+TEST(OvP7ParseSignedData, BundleWithEmptyContentListsTheCertificatesPythonLists) {
+  // Python's bundle writer, like published root-store bundles, carries
+  // [0] { OCTET STRING of 0 octets } and no signer.
+  const Bytes bundle = Data("py_bundle_two.p7b");
+  int status = -1;
+  std::istringstream listed(RunPython(
+      "from cryptography.hazmat.primitives.serialization import pkcs7, Encoding\n"
+      "for c in pkcs7.load_der_pkcs7_certificates(open('" + kData + "py_bundle_two.p7b', 'rb').read()):\n"
+      "    print(c.public_bytes(Encoding.DER).hex())\n",
+      &status));
+  ASSERT_EQ(status, 0);
+  Bytes want;
+  u32 wantCount = 0;
+  for (std::string line; std::getline(listed, line); ++wantCount) {
+    const Bytes cert = Hex(Trim(line));
+    want.insert(want.end(), cert.begin(), cert.end());
+  }
+  ASSERT_EQ(wantCount, 2u);
+  Parsed p = Parse(bundle);
+  ASSERT_EQ(p.rc, OV_OK);
+  EXPECT_EQ(p.certCount, wantCount);
+  EXPECT_EQ(Bytes(p.certs.begin(), p.certs.begin() + want.size()), want);
+  EXPECT_TRUE(p.content.empty());
+  EXPECT_EQ(p.keyType, 0u);
+  EXPECT_EQ(p.hashId, 0u);
+  EXPECT_TRUE(p.sig.empty());
+  // contentLen is 0 also where the caller gives no content buffer.
+  u32 contentLen = 99;
+  EXPECT_EQ(OvP7ParseSignedData(bundle.data(), static_cast<u32>(bundle.size()), nullptr, &contentLen, nullptr,
+                                nullptr, nullptr, nullptr, nullptr, nullptr),
+            OV_OK);
+  EXPECT_EQ(contentLen, 0u);
+}
+
 TEST(OvP7ParseSignedData, StructureOutputsAndLimits) {
   const Bytes cert = Data("rsa.der");
   const Bytes sdOid = Oid("1.2.840.113549.1.7.2"), dataOid = Oid("1.2.840.113549.1.7.1");
@@ -346,10 +380,17 @@ TEST(OvP7ParseSignedData, StructureOutputsAndLimits) {
     return Seq({sdOid, Tlv(0xA0, Seq({Int(1), Tlv(0x31, {}), encap, certs, infos}))});
   };
   const Bytes empty = Tlv(0x31, {});
-  // Content without a signer is refused; without content it is a bag.
+  // Content without a signer is refused, even one octet; without content,
+  // or with an empty one, it is a bag.
   EXPECT_EQ(Parse(signedData(Seq({dataOid, Tlv(0xA0, Octets(std::string("x")))}), Tlv(0xA0, cert), empty)).rc,
             OV_E_INVALID_PARAM);
+  EXPECT_EQ(Parse(signedData(Seq({dataOid, Tlv(0xA0, Octets(Bytes{0}))}), Tlv(0xA0, cert), empty)).rc,
+            OV_E_INVALID_PARAM);
   EXPECT_EQ(Parse(signedData(Seq({dataOid}), Tlv(0xA0, cert), empty)).rc, OV_OK);
+  EXPECT_EQ(Parse(signedData(Seq({dataOid, Tlv(0xA0, Octets(Bytes{}))}), Tlv(0xA0, cert), empty)).rc, OV_OK);
+  // An empty [0] or one that holds no OCTET STRING stays refused.
+  EXPECT_EQ(Parse(signedData(Seq({dataOid, Tlv(0xA0, {})}), Tlv(0xA0, cert), empty)).rc, OV_E_INVALID_PARAM);
+  EXPECT_EQ(Parse(signedData(Seq({dataOid, Tlv(0xA0, Null())}), Tlv(0xA0, cert), empty)).rc, OV_E_INVALID_PARAM);
   // The national OIDs are read too; another inner type is refused.
   const Bytes gm = Seq({Oid("1.2.156.10197.6.1.4.2.2"),
                         Tlv(0xA0, Seq({Int(1), empty, Seq({Oid("1.2.156.10197.6.1.4.2.1")}), empty}))});
