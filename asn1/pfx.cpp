@@ -482,7 +482,7 @@ u32 ImportPfx(const u8* der, u32 len, const char* password, KeyContainer* key, u
     content.wipe = true;
     if (OvP7GetDataContent(ci, &content.p, &content.len) != OV_OK) {
       OvBufFreeT(&content.p);
-      if (pw == nullptr) continue;
+      // Under the password form that passed, the absent one too.
       rc = OvP7DecryptEncryptedDataNode(ci, pw, &content.p, &content.len);
       // A count over the cap refuses the file; skipping the part would
       // only report a missing key.

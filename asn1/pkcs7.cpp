@@ -26,6 +26,7 @@ constexpr const char kSignedDataOid[] = "1.2.840.113549.1.7.2";
 // The Chinese national forms the signedData reader also accepts.
 constexpr const char kGmDataOid[] = "1.2.156.10197.6.1.4.2.1";
 constexpr const char kGmSignedDataOid[] = "1.2.156.10197.6.1.4.2.2";
+constexpr const char kEcdsaSha2Oid[] = "1.2.840.10045.4.3";
 
 struct ContentType {
   const char* oid;
@@ -85,6 +86,28 @@ u32 AlgorithmId(u32 keyType, u32 hashId, BerNode** out) {
   rc = OvDerNewAlgorithmId(text, nullptr, out);
   if (rc != OV_OK) OvDerFree(out);
   return Callee(rc);
+}
+
+// The signer's digestEncryptionAlgorithm. An ECDSA signer names its digest
+// (ecdsa-with-SHA256, ...); a digest without such an OID keeps the bare
+// ecdsa-with-SHA2 arc.
+u32 SignatureAlgorithmId(u32 keyType, u32 hashId, BerNode** out) {
+  if ((keyType & 0x100) != 0 && AlgorithmId(keyType, hashId, out) == OV_OK) return OV_OK;
+  return AlgorithmId(keyType, 0, out);
+}
+
+// The signer's key type from its digestEncryptionAlgorithm. The bare
+// ecdsa-with-SHA2 arc names no digest: the digestAlgorithm gives it, and
+// files written with it read as EC.
+u32 SignerKeyType(const BerNode* oid, u32* keyType) {
+  char text[64];
+  OidText(oid, text);
+  if (strcmp(text, kEcdsaSha2Oid) == 0) {
+    *keyType = OV_OID_KEY_EC;
+    return OV_OK;
+  }
+  u32 ignored = 0;
+  return OvDerOidToAlgorithm(oid, keyType, &ignored);
 }
 
 // The whole tree encoded into a new buffer of exactly its size.
@@ -216,7 +239,7 @@ u32 OvP7BuildSignedData(u32 keyType, u32 hashId, const u8* content, u32 contentL
     if (rc == OV_OK) rc = Append(ias.node, serialCopy.Release());
     if (rc == OV_OK) rc = AlgorithmId(0, hashId, &digestAlg.node);
     if (rc == OV_OK) rc = AlgorithmId(0, hashId, &digestAlg2.node);
-    if (rc == OV_OK) rc = AlgorithmId(keyType, 0, &sigAlg.node);
+    if (rc == OV_OK) rc = SignatureAlgorithmId(keyType, hashId, &sigAlg.node);
     if (rc == OV_OK) rc = OvDerNewOctetString(sigBytes, sigBytesLen, &octets.node);
     if (rc == OV_OK) rc = Append(info.node, version.Release());
     if (rc == OV_OK) rc = Append(info.node, ias.Release());
@@ -294,11 +317,14 @@ u32 OvP7ParseSignedData(const u8* der, u32 len, u8* content, u32* contentLen, u8
   if (strcmp(text, kDataOid) != 0 && strcmp(text, kGmDataOid) != 0)
     return Fail(kFunc, "the content is not data", OV_E_INVALID_PARAM);
   const BerNode* wrapped = p->firstChild->next;
-  const bool hasContent = wrapped != nullptr;
-  if (hasContent) {
+  // An empty content has nothing to sign: certificate bundles carry one
+  // without a signer.
+  bool hasContent = false;
+  if (wrapped != nullptr) {
     const BerNode* octets = wrapped->tag == kContext0 ? wrapped->firstChild : nullptr;
     if (octets == nullptr || octets->tag != 0x04)
       return Fail(kFunc, "the content is not an OCTET STRING", OV_E_INVALID_PARAM);
+    hasContent = octets->contentLen != 0;
     if (contentLen != nullptr) {
       rc = OvCopyOut(octets->content, octets->contentLen, content, contentLen);
       if (rc != OV_OK) return Callee(rc);
@@ -345,7 +371,7 @@ u32 OvP7ParseSignedData(const u8* der, u32 len, u8* content, u32* contentLen, u8
       return Fail(kFunc, "SignerInfo is not as expected", OV_E_INVALID_PARAM);
     u32 ignored = 0;
     rc = OvDerOidToAlgorithm(digestAlg->firstChild, &ignored, &signerHash);
-    if (rc == OV_OK) rc = OvDerOidToAlgorithm(sigAlg->firstChild, &signerKey, &ignored);
+    if (rc == OV_OK) rc = SignerKeyType(sigAlg->firstChild, &signerKey);
     if (rc != OV_OK) return Callee(rc);
     if (signerKey == 2) {
       rawLen = 64;

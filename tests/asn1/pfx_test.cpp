@@ -1,10 +1,10 @@
 // PFX import: the OpenSSL and Python cryptography export forms, keys of
 // every type and curve (named and explicit), hand-assembled layouts, the
-// pairing of key and certificate by localKeyId, the MAC under the absent
-// and the empty password, iteration counts against the cap, and the
-// refusals. Keys and certificates are checked against what Python's pkcs12
-// loader (PKCS12_parse), or the OpenSSL command line where it cannot read a
-// file, gets from the same file.
+// pairing of key and certificate by localKeyId, the MAC and the encrypted
+// parts under the absent and the empty password, iteration counts against
+// the cap, and the refusals. Keys and certificates are checked against what
+// Python's pkcs12 loader (PKCS12_parse), or the OpenSSL command line where
+// it cannot read a file, gets from the same file.
 #include <unistd.h>
 
 #include <algorithm>
@@ -159,8 +159,13 @@ constexpr FileCase kFiles[] = {
     {"rsa_empty.p12", "", OV_KEY_RSA},
     {"rsa_nomac.p12", "secret", OV_KEY_RSA},
     {"rsa_plain_nomac.p12", "secret", OV_KEY_RSA},
-    // No MAC and an empty password: decrypted under the absent password.
+    // No MAC and an empty password: decrypted under the absent password
+    // (the second keeps its certificate in encryptedData).
     {"rsa_empty_nomac.p12", "", OV_KEY_RSA},
+    {"rsa_empty_nomac_aes.p12", "", OV_KEY_RSA},
+    // A SHA-1 MAC that passes only under the absent password, with an
+    // RC2-40 encryptedData and a 3DES shrouded key under that form too.
+    {"rsa_absent.p12", "", OV_KEY_RSA},
     {"rsa_chain.p12", "secret", OV_KEY_RSA},
     // Python cryptography's.
     {"py_best.p12", "secret", OV_KEY_RSA},

@@ -1,7 +1,8 @@
 // PKCS#7: content types and data, password decryption of OpenSSL's PKCS#8
 // and PFX files under every scheme and the iteration cap, signedData read
-// from Python's cryptography and OpenSSL's crl2pkcs7, and our signedData
-// checked by OpenSSL's cms -verify.
+// from Python's cryptography (signatures and certificate bundles) and
+// OpenSSL's crl2pkcs7, and our RSA, ECDSA and SM2 signedData checked by
+// OpenSSL's cms -verify and read back.
 #include <unistd.h>
 
 #include <algorithm>
@@ -357,6 +358,40 @@ TEST(OvP7ParseSignedData, Crl2Pkcs7CertificateBags) {
   EXPECT_EQ(Bytes(one.certs.begin(), one.certs.begin() + rsa.size()), rsa);
 }
 
+TEST(OvP7ParseSignedData, BundleWithEmptyContentListsTheCertificatesPythonLists) {
+  // Python's bundle writer, like published root-store bundles, carries
+  // [0] { OCTET STRING of 0 octets } and no signer.
+  const Bytes bundle = Data("py_bundle_two.p7b");
+  int status = -1;
+  std::istringstream listed(RunPython(
+      "from cryptography.hazmat.primitives.serialization import pkcs7, Encoding\n"
+      "for c in pkcs7.load_der_pkcs7_certificates(open('" + kData + "py_bundle_two.p7b', 'rb').read()):\n"
+      "    print(c.public_bytes(Encoding.DER).hex())\n",
+      &status));
+  ASSERT_EQ(status, 0);
+  Bytes want;
+  u32 wantCount = 0;
+  for (std::string line; std::getline(listed, line); ++wantCount) {
+    const Bytes cert = Hex(Trim(line));
+    want.insert(want.end(), cert.begin(), cert.end());
+  }
+  ASSERT_EQ(wantCount, 2u);
+  Parsed p = Parse(bundle);
+  ASSERT_EQ(p.rc, OV_OK);
+  EXPECT_EQ(p.certCount, wantCount);
+  EXPECT_EQ(Bytes(p.certs.begin(), p.certs.begin() + want.size()), want);
+  EXPECT_TRUE(p.content.empty());
+  EXPECT_EQ(p.keyType, 0u);
+  EXPECT_EQ(p.hashId, 0u);
+  EXPECT_TRUE(p.sig.empty());
+  // contentLen is 0 also where the caller gives no content buffer.
+  u32 contentLen = 99;
+  EXPECT_EQ(OvP7ParseSignedData(bundle.data(), static_cast<u32>(bundle.size()), nullptr, &contentLen, nullptr,
+                                nullptr, nullptr, nullptr, nullptr, nullptr),
+            OV_OK);
+  EXPECT_EQ(contentLen, 0u);
+}
+
 TEST(OvP7ParseSignedData, StructureOutputsAndLimits) {
   const Bytes cert = Data("rsa.der");
   const Bytes sdOid = Oid("1.2.840.113549.1.7.2"), dataOid = Oid("1.2.840.113549.1.7.1");
@@ -364,10 +399,17 @@ TEST(OvP7ParseSignedData, StructureOutputsAndLimits) {
     return Seq({sdOid, Tlv(0xA0, Seq({Int(1), Tlv(0x31, {}), encap, certs, infos}))});
   };
   const Bytes empty = Tlv(0x31, {});
-  // Content without a signer is refused; without content it is a bag.
+  // Content without a signer is refused, even one octet; without content,
+  // or with an empty one, it is a bag.
   EXPECT_EQ(Parse(signedData(Seq({dataOid, Tlv(0xA0, Octets(std::string("x")))}), Tlv(0xA0, cert), empty)).rc,
             OV_E_INVALID_PARAM);
+  EXPECT_EQ(Parse(signedData(Seq({dataOid, Tlv(0xA0, Octets(Bytes{0}))}), Tlv(0xA0, cert), empty)).rc,
+            OV_E_INVALID_PARAM);
   EXPECT_EQ(Parse(signedData(Seq({dataOid}), Tlv(0xA0, cert), empty)).rc, OV_OK);
+  EXPECT_EQ(Parse(signedData(Seq({dataOid, Tlv(0xA0, Octets(Bytes{}))}), Tlv(0xA0, cert), empty)).rc, OV_OK);
+  // An empty [0] or one that holds no OCTET STRING stays refused.
+  EXPECT_EQ(Parse(signedData(Seq({dataOid, Tlv(0xA0, {})}), Tlv(0xA0, cert), empty)).rc, OV_E_INVALID_PARAM);
+  EXPECT_EQ(Parse(signedData(Seq({dataOid, Tlv(0xA0, Null())}), Tlv(0xA0, cert), empty)).rc, OV_E_INVALID_PARAM);
   // The national OIDs are read too; another inner type is refused.
   const Bytes gm = Seq({Oid("1.2.156.10197.6.1.4.2.2"),
                         Tlv(0xA0, Seq({Int(1), empty, Seq({Oid("1.2.156.10197.6.1.4.2.1")}), empty}))});
@@ -421,37 +463,77 @@ Bytes Build(u32 keyType, u32 hashId, const Bytes& content, const Bytes& cert, co
   return out.bytes();
 }
 
-TEST(OvP7BuildSignedData, RsaAndEcdsaVerifyWithOpenSslCms) {
+TEST(OvP7BuildSignedData, RsaAndEcdsaVerifyWithOpenSslCmsAndReadBack) {
   Scratch s;
   const Bytes content = {'b', 'u', 'i', 'l', 't', ' ', 'h', 'e', 'r', 'e', '\n'};
   WriteFile(s / "content.bin", content);
   struct Case {
-    const char* key;
-    u32 keyType;
+    const char *key, *dgst;
+    u32 keyType, hashId;
+    const char* sigOid;  // digestEncryptionAlgorithm as RFC 5754 names it
+    u32 readType;
   };
-  for (const Case& c : {Case{"rsa", 1}, Case{"p256", 259}}) {
-    SCOPED_TRACE(c.key);
-    ASSERT_TRUE(RunIn(s, "openssl dgst -sha256 -sign " + kData + c.key + ".key -out sig.bin content.bin"));
+  const Case cases[] = {
+      {"rsa", "sha256", 1, OV_HASH_SHA256, "1.2.840.113549.1.1.1", 1},
+      {"p256", "sha256", OV_CURVE_P256, OV_HASH_SHA256, "1.2.840.10045.4.3.2", OV_OID_KEY_EC},
+      {"p256", "sha1", OV_CURVE_P256, OV_HASH_SHA1, "1.2.840.10045.4.1", OV_OID_KEY_EC},
+      {"p384", "sha384", OV_CURVE_P384, OV_HASH_SHA384, "1.2.840.10045.4.3.3", OV_OID_KEY_EC},
+      {"p384", "sha512", OV_CURVE_P384, OV_HASH_SHA512, "1.2.840.10045.4.3.4", OV_OID_KEY_EC},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + c.dgst);
+    ASSERT_TRUE(RunIn(s, std::string("openssl dgst -") + c.dgst + " -sign " + kData + c.key +
+                             ".key -out sig.bin content.bin"));
     const Bytes sig = ReadFile(s / "sig.bin");
-    const Bytes sd = Build(c.keyType, OV_HASH_SHA256, content, Data(std::string(c.key) + ".der"), sig);
+    const Bytes sd = Build(c.keyType, c.hashId, content, Data(std::string(c.key) + ".der"), sig);
+    EXPECT_TRUE(Contains(sd, Seq({Oid(c.sigOid), Null()})));
     WriteFile(s / "sd.der", sd);
-    EXPECT_TRUE(RunIn(s, "openssl cms -verify -noverify -inform DER -in sd.der -out verified.bin"));
+    EXPECT_TRUE(RunIn(s, "openssl cms -verify -binary -noverify -inform DER -in sd.der -out verified.bin"));
     EXPECT_EQ(ReadFile(s / "verified.bin"), content);
     // The signature goes in as given, for ECDSA too.
     EXPECT_TRUE(Contains(sd, Octets(sig)));
     const Parsed p = Parse(sd);
-    if (c.keyType == 1) {
-      ASSERT_EQ(p.rc, OV_OK);
-      EXPECT_EQ(p.content, content);
-      EXPECT_EQ(p.sig, sig);
-      EXPECT_EQ(p.hashId, OV_HASH_SHA256);
-      EXPECT_EQ(p.keyType, 1u);
-    } else {
-      // The signer OID 1.2.840.10045.4.3 that the builder writes for a
-      // curve key has no row in the forward map.
-      EXPECT_EQ(p.rc, OV_E_FAILED);
-    }
+    ASSERT_EQ(p.rc, OV_OK);
+    EXPECT_EQ(p.content, content);
+    EXPECT_EQ(p.sig, sig);
+    EXPECT_EQ(p.hashId, c.hashId);
+    EXPECT_EQ(p.keyType, c.readType);
   }
+}
+
+TEST(OvP7ParseSignedData, BareEcdsaSha2ArcTakesTheDigestAlgorithm) {
+  // The signer OID 1.2.840.10045.4.3 without a digest arc: the form
+  // earlier builds wrote for every curve key.
+  const Bytes cert = Data("p384.der"), sig = Seq({Int(5), Int(7)});
+  auto signedData = [&](const char* digestOid, const char* sigOid) {
+    const Bytes info = Seq({Int(1), Seq({Null()}), Seq({Oid(digestOid), Null()}), Seq({Oid(sigOid), Null()}),
+                            Octets(sig)});
+    return Seq({Oid("1.2.840.113549.1.7.2"),
+                Tlv(0xA0, Seq({Int(1), Tlv(0x31, Seq({Oid(digestOid), Null()})),
+                               Seq({Oid("1.2.840.113549.1.7.1"), Tlv(0xA0, Octets(std::string("old")))}),
+                               Tlv(0xA0, cert), Tlv(0x31, info)}))});
+  };
+  for (const auto& [digestOid, hashId] : {std::pair{"2.16.840.1.101.3.4.2.2", OV_HASH_SHA384},
+                                          std::pair{"1.3.14.3.2.26", OV_HASH_SHA1}}) {
+    SCOPED_TRACE(digestOid);
+    const Parsed p = Parse(signedData(digestOid, "1.2.840.10045.4.3"));
+    ASSERT_EQ(p.rc, OV_OK);
+    EXPECT_EQ(p.keyType, static_cast<u32>(OV_OID_KEY_EC));
+    EXPECT_EQ(p.hashId, hashId);
+    EXPECT_EQ(p.sig, sig);
+    EXPECT_EQ(std::string(p.content.begin(), p.content.end()), "old");
+  }
+  // Its neighbours stay unknown.
+  EXPECT_EQ(Parse(signedData("2.16.840.1.101.3.4.2.2", "1.2.840.10045.4.3.9")).rc, OV_E_FAILED);
+  EXPECT_EQ(Parse(signedData("2.16.840.1.101.3.4.2.2", "1.2.840.10045.4")).rc, OV_E_FAILED);
+
+  // A curve key under a digest no ECDSA OID names still writes the bare arc.
+  const Bytes built = Build(OV_CURVE_P256, OV_HASH_SM3, {'x'}, Data("p256.der"), sig);
+  EXPECT_TRUE(Contains(built, Seq({Oid("1.2.840.10045.4.3"), Null()})));
+  const Parsed p = Parse(built);
+  ASSERT_EQ(p.rc, OV_OK);
+  EXPECT_EQ(p.keyType, static_cast<u32>(OV_OID_KEY_EC));
+  EXPECT_EQ(p.hashId, OV_HASH_SM3);
 }
 
 TEST(OvP7BuildSignedData, Sm2SignaturesTravelAsDerAndComeBackRaw) {

@@ -51,7 +51,8 @@ u32 OvP7BuildSignedData(u32 keyType, u32 hashId, const u8* content, u32 contentL
 // certificates one after another into certs (OV_P7_CERTS_CAPACITY bytes)
 // with their number in *certCount; the signer's key type (SM2 signatures
 // come out raw, 64 bytes) and digest id. Without a signer (allowed only
-// without content) the signer outputs are 0. Any output may be NULL.
+// without content or with an empty one, as in certificate bundles) the
+// signer outputs are 0. Any output may be NULL.
 // Structure faults and signed attributes: 0xE0600007.
 u32 OvP7ParseSignedData(const u8* der, u32 len, u8* content, u32* contentLen, u8* certs,
                         u32* certCount, u32* keyType, u32* hashId, u8* sig, u32* sigLen);

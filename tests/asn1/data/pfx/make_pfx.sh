@@ -4,8 +4,9 @@
 # brainpoolP256r1) with self-signed certificates, a CA certificate for the
 # chain, the OpenSSL and Python export forms (password "secret" unless the
 # form has none), keys under explicit curve parameters, three layouts no
-# tool writes (make_layouts.py) and files with crafted iteration counts
-# (make_itercap.py). Run it in this folder; it replaces the files.
+# tool writes (make_layouts.py), files with crafted iteration counts
+# (make_itercap.py) and libcrypto's form under the absent password
+# (make_absent.py). Run it in this folder; it replaces the files.
 set -e
 cd "$(dirname "$0")"
 PY=/usr/bin/python3
@@ -41,6 +42,7 @@ K="-inkey rsa.key -in rsa.crt"
   exp rsa_plain_nomac.p12 -keypbe NONE -certpbe NONE -nomac $K -passout pass:secret
   exp rsa_empty_nomac.p12 -nomac $K -passout pass:
   exp rsa_legacy_empty_nomac.p12 -legacy -nomac $K -passout pass:
+  exp rsa_empty_nomac_aes.p12 -nomac -certpbe AES-256-CBC -keypbe AES-256-CBC $K -passout pass:
   exp rsa_chain.p12 -certfile ca.crt $K -passout pass:secret
 }
 # Keys by name, and under explicit parameters with the named-curve certificate.
@@ -78,6 +80,7 @@ PY
 
 $PY make_layouts.py
 $PY make_itercap.py
+$PY make_absent.py
 
 # Plain PKCS#8 keys and DER certificates for hand-built structures.
 for name in rsa p256; do
@@ -103,6 +106,7 @@ mkdir -p $SEEDS
   exp $SEEDS/empty.p12 $K -iter 3 -passout pass:
   exp $SEEDS/nomac.p12 $K -iter 3 -nomac -passout pass:secret  # -iter sets the MAC count too
   exp $SEEDS/chain.p12 -certfile ca.crt $K -iter 3 -passout pass:secret
+  exp $SEEDS/empty_nomac_aes.p12 -nomac -certpbe AES-256-CBC -keypbe AES-256-CBC $K -iter 3 -passout pass:
   exp $SEEDS/sm2.p12 -inkey sm2.key -in sm2.crt -iter 3 -passout pass:secret
   exp $SEEDS/k224.p12 -inkey k224.key -in k224.crt -iter 3 -passout pass:secret
 }
@@ -112,12 +116,16 @@ rm p521_explicit.key
 $PY make_layouts.py $SEEDS 3
 # Counts over any cap: refused before anything is derived.
 cp mac_count_max.p12 nomac_pbes2_2p24.p12 $SEEDS/
+$PY make_absent.py $SEEDS 3
 
 # Every file must be readable by OpenSSL, but for the crafted counts.
 for f in *.p12; do
   case $f in mac_count_*|nomac_pbes2_*) continue ;; esac
   pw=pass:secret
-  case $f in rsa_empty.p12|py_none.p12) pw=pass: ;; esac
-  openssl pkcs12 -info -noout -in "$f" -passin $pw -legacy >/dev/null 2>&1 || { echo "bad $f"; exit 1; }
+  case $f in rsa_empty.p12|py_none.p12|rsa_empty_nomac_aes.p12) pw=pass: ;; esac
+  # The command line checks the absent password's MAC but then decrypts under "".
+  mac=
+  [ "$f" = rsa_absent.p12 ] && { pw=pass:; mac=-nomacver; }
+  openssl pkcs12 -info -noout -in "$f" -passin $pw -legacy $mac >/dev/null 2>&1 || { echo "bad $f"; exit 1; }
 done
 rm ca.key

@@ -3,8 +3,10 @@
 # command line and Python's cryptography: throw-away keys and self-signed
 # certificates (RSA, P-256, P-384, SM2), the private key as PKCS#8 under
 # every password scheme (password "test"), three PFX files, a CMS
-# encryptedData under a raw key and two certificate-only signedData files.
-# Run it in this folder; it replaces the files.
+# encryptedData under a raw key and three certificate-only signedData files
+# (two of crl2pkcs7, one of Python's certificate bundle writer, which
+# carries an empty content as published bundles do). Run it in this folder;
+# it replaces the files and the bundle's fuzz seed.
 set -e
 cd "$(dirname "$0")"
 LEGACY="-provider legacy -provider default"
@@ -71,3 +73,16 @@ openssl crl2pkcs7 -nocrl -certfile rsa.crt -outform DER -out nocrl_one.p7b
 rm crl.pem
 
 sh make_seeds.sh
+/usr/bin/python3 - <<'PY'
+from cryptography import x509
+from cryptography.hazmat.primitives import serialization
+from cryptography.hazmat.primitives.serialization import pkcs7
+certs = [x509.load_pem_x509_certificate(open(n + ".crt", "rb").read()) for n in ("rsa", "p384")]
+open("py_bundle_two.p7b", "wb").write(pkcs7.serialize_certificates(certs, serialization.Encoding.DER))
+PY
+cp py_bundle_two.p7b ../../../../fuzz/corpus/p7_signed_data_fuzz/py_bundle_two
+# A seed with an ECDSA signer OID that names its digest, as OpenSSL writes it.
+printf 'signed by cms' > plain.txt
+openssl cms -sign -binary -noattr -md sha384 -signer p384.crt -inkey p384.key -in plain.txt \
+  -nodetach -outform DER -out ../../../../fuzz/corpus/p7_signed_data_fuzz/p384_cms_sha384
+rm plain.txt
