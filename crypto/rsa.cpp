@@ -322,12 +322,18 @@ RSA* RsaKeyFromPrimes(const BIGNUM* p, const BIGNUM* q, const BIGNUM* e, u32 u4B
   Parts k;
   BIGNUM* p1 = nullptr;
   BIGNUM* q1 = nullptr;
-  if (BN_is_prime_ex(p, BN_prime_checks, ctx, nullptr) == 1 &&
-      BN_is_prime_ex(q, BN_prime_checks, ctx, nullptr) == 1) {
+  k.p = BN_dup(p);
+  k.q = BN_dup(q);
+  if (k.p != nullptr && k.q != nullptr) {
+    // Secret primes: the primality test's exponentiations and q^-1 mod p
+    // run in constant time.
+    BN_set_flags(k.p, BN_FLG_CONSTTIME);
+    BN_set_flags(k.q, BN_FLG_CONSTTIME);
+  }
+  if (k.p != nullptr && k.q != nullptr && BN_is_prime_ex(k.p, BN_prime_checks, ctx, nullptr) == 1 &&
+      BN_is_prime_ex(k.q, BN_prime_checks, ctx, nullptr) == 1) {
     k.n = BN_new();
     k.e = BN_dup(e);
-    k.p = BN_dup(p);
-    k.q = BN_dup(q);
     k.dmp1 = BN_new();
     k.dmq1 = BN_new();
     if (k.n != nullptr && k.e != nullptr && k.p != nullptr && k.q != nullptr &&
@@ -338,7 +344,7 @@ RSA* RsaKeyFromPrimes(const BIGNUM* p, const BIGNUM* q, const BIGNUM* e, u32 u4B
       BN_set_flags(k.d, BN_FLG_CONSTTIME);
       // Equal primes have no q^-1 mod p.
       if (BN_mod(k.dmp1, k.d, p1, ctx) == 1 && BN_mod(k.dmq1, k.d, q1, ctx) == 1)
-        k.iqmp = BN_mod_inverse(nullptr, q, p, ctx);
+        k.iqmp = BN_mod_inverse(nullptr, k.q, k.p, ctx);
       if (k.iqmp != nullptr) rsa = k.Build(true, true);
     }
   }
