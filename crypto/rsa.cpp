@@ -2,6 +2,8 @@
 // per call, raw RSA_NO_PADDING operations, byte strings out.
 #include "ovcommon/crypto/rsa.h"
 
+#include <openssl/crypto.h>
+
 #include "ovcommon/runtime/log.h"
 #include "ovcommon/runtime/mem.h"
 #include "ovcommon/runtime/result.h"
@@ -79,25 +81,15 @@ struct Parts {
 
 using RawOp = int (*)(int, const unsigned char*, unsigned char*, RSA*, int);
 
-// True when out^e mod n gives the input back. The base is the private
-// result, so the exponentiation runs in constant time.
-bool RoundTrips(const RSA* rsa, u32 modBytes, const u8* in, const u8* out) {
-  const BIGNUM *n = nullptr, *e = nullptr;
-  RSA_get0_key(rsa, &n, &e, nullptr);
-  if (n == nullptr || e == nullptr) return false;
-  BN_CTX* ctx = BN_CTX_new();
-  BIGNUM* s = BN_bin2bn(out, static_cast<int>(modBytes), nullptr);
-  BIGNUM* v = BN_new();
-  BIGNUM* m = BN_bin2bn(in, static_cast<int>(modBytes), nullptr);
-  bool ok = false;
-  if (ctx != nullptr && s != nullptr && v != nullptr && m != nullptr) {
-    BN_set_flags(s, BN_FLG_CONSTTIME);
-    ok = BN_mod_exp(v, s, e, n, ctx) == 1 && BN_cmp(v, m) == 0;
-  }
-  BN_clear_free(s);
-  BN_clear_free(v);
-  BN_clear_free(m);
-  BN_CTX_free(ctx);
+// True when out^e mod n gives the input back, by a public operation on the
+// same key object (its Montgomery form of n is already cached).
+bool RoundTrips(RSA* rsa, u32 modBytes, const u8* in, const u8* out) {
+  u8 back[OV_RSA_MAX_MOD_BYTES];
+  if (modBytes > sizeof back) return false;
+  const bool ok = RSA_public_encrypt(static_cast<int>(modBytes), out, back, rsa, RSA_NO_PADDING) ==
+                      static_cast<int>(modBytes) &&
+                  CRYPTO_memcmp(back, in, modBytes) == 0;
+  OvMemZero(back, sizeof back);
   return ok;
 }
 
@@ -147,19 +139,33 @@ BIGNUM* InverseModPhi(const BIGNUM* e, const BIGNUM* p, const BIGNUM* q, BN_CTX*
   return d;
 }
 
-// dP^-1 mod (p-1), which is e mod (p-1). p and dP are secret, so the
-// inversion runs in constant time. NULL when dP has no inverse.
-BIGNUM* ExponentFromCrt(const BIGNUM* prime, const BIGNUM* dPrime, BN_CTX* ctx) {
-  BIGNUM* p1 = BN_dup(prime);
-  BIGNUM* dp = BN_dup(dPrime);
+// dP^-1 mod (p-1), which is e mod (p-1), when it is also dQ^-1 mod (q-1):
+// below q-1 with e dQ = 1 mod (q-1), which spares a second inversion. The
+// primes and exponents are secret, so the inversion runs in constant time.
+// NULL when dP has no inverse or the two disagree.
+BIGNUM* ExponentFromCrt(const BIGNUM* p, const BIGNUM* q, const BIGNUM* dmp1, const BIGNUM* dmq1,
+                        BN_CTX* ctx) {
+  BIGNUM* p1 = BN_dup(p);
+  BIGNUM* q1 = BN_dup(q);
+  BIGNUM* dp = BN_dup(dmp1);
+  BIGNUM* t = BN_new();
   BIGNUM* e = nullptr;
-  if (p1 != nullptr && dp != nullptr && BN_sub_word(p1, 1) == 1) {
+  if (p1 != nullptr && q1 != nullptr && dp != nullptr && t != nullptr &&
+      BN_sub_word(p1, 1) == 1 && BN_sub_word(q1, 1) == 1) {
     BN_set_flags(p1, BN_FLG_CONSTTIME);
+    BN_set_flags(q1, BN_FLG_CONSTTIME);
     BN_set_flags(dp, BN_FLG_CONSTTIME);
     e = BN_mod_inverse(nullptr, dp, p1, ctx);
+    if (e != nullptr && (BN_cmp(e, q1) >= 0 || BN_mod_mul(t, e, dmq1, q1, ctx) != 1 ||
+                         !BN_is_one(t))) {
+      BN_free(e);
+      e = nullptr;
+    }
   }
   BN_clear_free(p1);
+  BN_clear_free(q1);
   BN_clear_free(dp);
+  BN_clear_free(t);
   return e;
 }
 
@@ -191,12 +197,9 @@ RSA* CrtKey(u32 u4ModBytes, const u8* pbP, const u8* pbQ, const u8* pbDmp1, cons
     *pRc = OV_E_FAILED;
     // Odd primes above 2 keep p-1 and q-1 at 2 or more.
     if (BN_is_odd(k.p) && !BN_is_one(k.p) && BN_is_odd(k.q) && !BN_is_one(k.q)) {
-      k.e = ExponentFromCrt(k.p, k.dmp1, ctx);
-      BIGNUM* eq = ExponentFromCrt(k.q, k.dmq1, ctx);
-      if (k.e != nullptr && eq != nullptr && BN_cmp(k.e, eq) == 0 &&
-          BN_mul(k.n, k.p, k.q, ctx) == 1)
+      k.e = ExponentFromCrt(k.p, k.q, k.dmp1, k.dmq1, ctx);
+      if (k.e != nullptr && BN_mul(k.n, k.p, k.q, ctx) == 1)
         k.d = InverseModPhi(k.e, k.p, k.q, ctx, nullptr, nullptr);
-      BN_free(eq);
     }
     if (k.d != nullptr) {
       rsa = k.Build(true, true);
