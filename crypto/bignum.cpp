@@ -174,6 +174,12 @@ BIGNUM* BigNumExtGcd(const BIGNUM* a, const BIGNUM* b, BIGNUM* g, BIGNUM* x, BIG
     // b = ±g: no inverse modulo 1, but x = 0 and y = b' give a x + b y = g.
     ok = BN_set_word(x, 0) == 1 && BN_copy(y, b1) != nullptr;
   } else if (ok) {
+    // The quotients lose the caller's constant-time mark; keep it so the
+    // inverse of a secret runs in constant time.
+    if (BN_get_flags(a, BN_FLG_CONSTTIME) != 0 || BN_get_flags(b, BN_FLG_CONSTTIME) != 0) {
+      BN_set_flags(a1, BN_FLG_CONSTTIME);
+      BN_set_flags(b1, BN_FLG_CONSTTIME);
+    }
     // x = a'^-1 mod b', then y = (1 - a' x) / b', an exact division.
     ok = BN_mod_inverse(x, a1, b1, ctx.p) != nullptr && BN_mul(t, a1, x, ctx.p) == 1 &&
          BN_one(y) == 1 && BN_sub(t, y, t) == 1 && BN_div(y, nullptr, t, b1, ctx.p) == 1;

@@ -2,6 +2,8 @@
 // per call, raw RSA_NO_PADDING operations, byte strings out.
 #include "ovcommon/crypto/rsa.h"
 
+#include <openssl/crypto.h>
+
 #include "ovcommon/runtime/log.h"
 #include "ovcommon/runtime/mem.h"
 #include "ovcommon/runtime/result.h"
@@ -79,14 +81,33 @@ struct Parts {
 
 using RawOp = int (*)(int, const unsigned char*, unsigned char*, RSA*, int);
 
-// Runs one raw operation on modBytes bytes and frees the key.
-u32 RunRaw(RSA* rsa, RawOp op, u32 modBytes, const u8* in, u8* out) {
+// True when out^e mod n gives the input back, by a public operation on the
+// same key object (its Montgomery form of n is already cached).
+bool RoundTrips(RSA* rsa, u32 modBytes, const u8* in, const u8* out) {
+  u8 back[OV_RSA_MAX_MOD_BYTES];
+  if (modBytes > sizeof back) return false;
+  const bool ok = RSA_public_encrypt(static_cast<int>(modBytes), out, back, rsa, RSA_NO_PADDING) ==
+                      static_cast<int>(modBytes) &&
+                  CRYPTO_memcmp(back, in, modBytes) == 0;
+  OvMemZero(back, sizeof back);
+  return ok;
+}
+
+// Runs one raw operation on modBytes bytes and frees the key. With check,
+// a result that the key's e does not take back to the input is wiped and
+// refused: libcrypto blinds with e, so an e that does not belong to d gives
+// a wrong value that it reports as success.
+u32 RunRaw(RSA* rsa, RawOp op, u32 modBytes, const u8* in, u8* out, bool check = false) {
   if (rsa == nullptr) return OV_E_INVALID_PARAM;
   u32 rc = OV_E_FAILED;
   if (in != nullptr && out != nullptr) {
     rc = op(static_cast<int>(modBytes), in, out, rsa, RSA_NO_PADDING) == static_cast<int>(modBytes)
              ? OV_OK
              : OV_E_FAILED;
+    if (rc == OV_OK && check && !RoundTrips(rsa, modBytes, in, out)) {
+      OvMemZero(out, modBytes);
+      rc = OV_E_FAILED;
+    }
   } else {
     rc = OV_E_INVALID_PARAM;
   }
@@ -116,6 +137,77 @@ BIGNUM* InverseModPhi(const BIGNUM* e, const BIGNUM* p, const BIGNUM* q, BN_CTX*
     BN_clear_free(q1);
   }
   return d;
+}
+
+// dP^-1 mod (p-1), which is e mod (p-1), when it is also dQ^-1 mod (q-1):
+// below q-1 with e dQ = 1 mod (q-1), which spares a second inversion. The
+// primes and exponents are secret, so the inversion runs in constant time.
+// NULL when dP has no inverse or the two disagree.
+BIGNUM* ExponentFromCrt(const BIGNUM* p, const BIGNUM* q, const BIGNUM* dmp1, const BIGNUM* dmq1,
+                        BN_CTX* ctx) {
+  BIGNUM* p1 = BN_dup(p);
+  BIGNUM* q1 = BN_dup(q);
+  BIGNUM* dp = BN_dup(dmp1);
+  BIGNUM* t = BN_new();
+  BIGNUM* e = nullptr;
+  if (p1 != nullptr && q1 != nullptr && dp != nullptr && t != nullptr &&
+      BN_sub_word(p1, 1) == 1 && BN_sub_word(q1, 1) == 1) {
+    BN_set_flags(p1, BN_FLG_CONSTTIME);
+    BN_set_flags(q1, BN_FLG_CONSTTIME);
+    BN_set_flags(dp, BN_FLG_CONSTTIME);
+    e = BN_mod_inverse(nullptr, dp, p1, ctx);
+    if (e != nullptr && (BN_cmp(e, q1) >= 0 || BN_mod_mul(t, e, dmq1, q1, ctx) != 1 ||
+                         !BN_is_one(t))) {
+      BN_free(e);
+      e = nullptr;
+    }
+  }
+  BN_clear_free(p1);
+  BN_clear_free(q1);
+  BN_clear_free(dp);
+  BN_clear_free(t);
+  return e;
+}
+
+// The CRT key with e recovered from dP and dQ. *pRc: OV_E_INVALID_PARAM
+// when the object cannot be built, OV_E_FAILED when the numbers give no
+// common e (a real key's e is below p-1 and q-1, so both give e itself).
+RSA* CrtKey(u32 u4ModBytes, const u8* pbP, const u8* pbQ, const u8* pbDmp1, const u8* pbDmq1,
+            const u8* pbIqmp, u32* pRc) {
+  *pRc = OV_E_INVALID_PARAM;
+  if (pbP == nullptr || pbQ == nullptr || pbDmp1 == nullptr || pbDmq1 == nullptr ||
+      pbIqmp == nullptr)
+    return nullptr;
+  BN_CTX* ctx = BN_CTX_new();
+  if (ctx == nullptr) {
+    OV_LOG_RESULT(OV_E_NO_MEMORY);
+    return nullptr;
+  }
+  const u32 half = u4ModBytes / 2;
+  Parts k;
+  k.p = Num(pbP, half);
+  k.q = Num(pbQ, half);
+  k.dmp1 = Num(pbDmp1, half);
+  k.dmq1 = Num(pbDmq1, half);
+  k.iqmp = Num(pbIqmp, half);
+  k.n = BN_new();
+  RSA* rsa = nullptr;
+  if (k.p != nullptr && k.q != nullptr && k.dmp1 != nullptr && k.dmq1 != nullptr &&
+      k.iqmp != nullptr && k.n != nullptr) {
+    *pRc = OV_E_FAILED;
+    // Odd primes above 2 keep p-1 and q-1 at 2 or more.
+    if (BN_is_odd(k.p) && !BN_is_one(k.p) && BN_is_odd(k.q) && !BN_is_one(k.q)) {
+      k.e = ExponentFromCrt(k.p, k.q, k.dmp1, k.dmq1, ctx);
+      if (k.e != nullptr && BN_mul(k.n, k.p, k.q, ctx) == 1)
+        k.d = InverseModPhi(k.e, k.p, k.q, ctx, nullptr, nullptr);
+    }
+    if (k.d != nullptr) {
+      rsa = k.Build(true, true);
+      if (rsa == nullptr) *pRc = OV_E_INVALID_PARAM;
+    }
+  }
+  BN_CTX_free(ctx);
+  return rsa;
 }
 
 i32 PutNum(const BIGNUM* bn, u8* field, u32 width) {
@@ -175,31 +267,8 @@ RSA* TinyRsaKeyFromRecord(u32 u4ModBytes, const RsaKeyRecord* pRecord) {
 
 RSA* TinyRsaNewCrtKey(u32 u4ModBytes, const u8* pbP, const u8* pbQ, const u8* pbDmp1,
                       const u8* pbDmq1, const u8* pbIqmp) {
-  if (pbP == nullptr || pbQ == nullptr || pbDmp1 == nullptr || pbDmq1 == nullptr ||
-      pbIqmp == nullptr)
-    return nullptr;
-  BN_CTX* ctx = BN_CTX_new();
-  if (ctx == nullptr) {
-    OV_LOG_RESULT(OV_E_NO_MEMORY);
-    return nullptr;
-  }
-  const u32 half = u4ModBytes / 2;
-  Parts k;
-  k.p = Num(pbP, half);
-  k.q = Num(pbQ, half);
-  k.dmp1 = Num(pbDmp1, half);
-  k.dmq1 = Num(pbDmq1, half);
-  k.iqmp = Num(pbIqmp, half);
-  k.n = BN_new();
-  k.e = Word(OV_RSA_E_65537);
-  RSA* rsa = nullptr;
-  if (k.p != nullptr && k.q != nullptr && k.n != nullptr && k.e != nullptr &&
-      BN_mul(k.n, k.p, k.q, ctx) == 1) {
-    k.d = InverseModPhi(k.e, k.p, k.q, ctx, nullptr, nullptr);
-    if (k.d != nullptr) rsa = k.Build(true, true);
-  }
-  BN_CTX_free(ctx);
-  return rsa;
+  u32 rc = OV_OK;
+  return CrtKey(u4ModBytes, pbP, pbQ, pbDmp1, pbDmq1, pbIqmp, &rc);
 }
 
 i32 TinyRsaExportKey(const RSA* pKey, RsaKeyRecord* pRecord) {
@@ -256,12 +325,18 @@ RSA* RsaKeyFromPrimes(const BIGNUM* p, const BIGNUM* q, const BIGNUM* e, u32 u4B
   Parts k;
   BIGNUM* p1 = nullptr;
   BIGNUM* q1 = nullptr;
-  if (BN_is_prime_ex(p, BN_prime_checks, ctx, nullptr) == 1 &&
-      BN_is_prime_ex(q, BN_prime_checks, ctx, nullptr) == 1) {
+  k.p = BN_dup(p);
+  k.q = BN_dup(q);
+  if (k.p != nullptr && k.q != nullptr) {
+    // Secret primes: the primality test's exponentiations and q^-1 mod p
+    // run in constant time.
+    BN_set_flags(k.p, BN_FLG_CONSTTIME);
+    BN_set_flags(k.q, BN_FLG_CONSTTIME);
+  }
+  if (k.p != nullptr && k.q != nullptr && BN_is_prime_ex(k.p, BN_prime_checks, ctx, nullptr) == 1 &&
+      BN_is_prime_ex(k.q, BN_prime_checks, ctx, nullptr) == 1) {
     k.n = BN_new();
     k.e = BN_dup(e);
-    k.p = BN_dup(p);
-    k.q = BN_dup(q);
     k.dmp1 = BN_new();
     k.dmq1 = BN_new();
     if (k.n != nullptr && k.e != nullptr && k.p != nullptr && k.q != nullptr &&
@@ -272,7 +347,7 @@ RSA* RsaKeyFromPrimes(const BIGNUM* p, const BIGNUM* q, const BIGNUM* e, u32 u4B
       BN_set_flags(k.d, BN_FLG_CONSTTIME);
       // Equal primes have no q^-1 mod p.
       if (BN_mod(k.dmp1, k.d, p1, ctx) == 1 && BN_mod(k.dmq1, k.d, q1, ctx) == 1)
-        k.iqmp = BN_mod_inverse(nullptr, q, p, ctx);
+        k.iqmp = BN_mod_inverse(nullptr, k.q, k.p, ctx);
       if (k.iqmp != nullptr) rsa = k.Build(true, true);
     }
   }
@@ -316,12 +391,14 @@ u32 TinyRsaPublicDecrypt(u32 u4ModBytes, const u8* pbN, u32 u4E, const u8* pbIn,
 
 u32 TinyRsaPrivateEncrypt(u32 u4ModBytes, const u8* pbD, const u8* pbN, u32 u4E, const u8* pbIn,
                           u8* pbOut) {
-  return RunRaw(TinyRsaNewKey(u4ModBytes, pbD, pbN, u4E), RSA_private_encrypt, u4ModBytes, pbIn, pbOut);
+  return RunRaw(TinyRsaNewKey(u4ModBytes, pbD, pbN, u4E), RSA_private_encrypt, u4ModBytes, pbIn, pbOut,
+                true);
 }
 
 u32 TinyRsaPrivateDecrypt(u32 u4ModBytes, const u8* pbD, const u8* pbN, u32 u4E, const u8* pbIn,
                           u8* pbOut) {
-  return RunRaw(TinyRsaNewKey(u4ModBytes, pbD, pbN, u4E), RSA_private_decrypt, u4ModBytes, pbIn, pbOut);
+  return RunRaw(TinyRsaNewKey(u4ModBytes, pbD, pbN, u4E), RSA_private_decrypt, u4ModBytes, pbIn, pbOut,
+                true);
 }
 
 u32 TinyRsaPrivateEncryptRecord(u32 u4ModBytes, const RsaKeyRecord* pRecord, const u8* pbIn, u8* pbOut) {
@@ -334,14 +411,18 @@ u32 TinyRsaPrivateDecryptRecord(u32 u4ModBytes, const RsaKeyRecord* pRecord, con
 
 u32 TinyRsaPrivateEncryptCrt(u32 u4ModBytes, const u8* pbP, const u8* pbQ, const u8* pbDmp1,
                              const u8* pbDmq1, const u8* pbIqmp, const u8* pbIn, u8* pbOut) {
-  return RunRaw(TinyRsaNewCrtKey(u4ModBytes, pbP, pbQ, pbDmp1, pbDmq1, pbIqmp), RSA_private_encrypt,
-                u4ModBytes, pbIn, pbOut);
+  u32 rc = OV_OK;
+  RSA* rsa = CrtKey(u4ModBytes, pbP, pbQ, pbDmp1, pbDmq1, pbIqmp, &rc);
+  if (rsa == nullptr) return rc;
+  return RunRaw(rsa, RSA_private_encrypt, u4ModBytes, pbIn, pbOut, true);
 }
 
 u32 TinyRsaPrivateDecryptCrt(u32 u4ModBytes, const u8* pbP, const u8* pbQ, const u8* pbDmp1,
                              const u8* pbDmq1, const u8* pbIqmp, const u8* pbIn, u8* pbOut) {
-  return RunRaw(TinyRsaNewCrtKey(u4ModBytes, pbP, pbQ, pbDmp1, pbDmq1, pbIqmp), RSA_private_decrypt,
-                u4ModBytes, pbIn, pbOut);
+  u32 rc = OV_OK;
+  RSA* rsa = CrtKey(u4ModBytes, pbP, pbQ, pbDmp1, pbDmq1, pbIqmp, &rc);
+  if (rsa == nullptr) return rc;
+  return RunRaw(rsa, RSA_private_decrypt, u4ModBytes, pbIn, pbOut, true);
 }
 
 // ---------------------------------------------------------------------------

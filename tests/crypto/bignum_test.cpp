@@ -140,14 +140,18 @@ TEST(BigNum, ExtendedGcd) {
       {"7", "0", "7", "1", "0"},       {"0", "7", "7", "0", "1"},      {"0", "0", "0", "0", "0"},
       {"-7", "0", "7", "-1", "0"},     {"12", "-4", "4", "0", "-1"},
   };
-  for (const Case& c : cases) {
-    // x starts with a stale value: every path must set it.
-    Bn x = Dec("777"), y = Dec("555");
-    Bn g(BigNumExtGcd(Dec(c.a).get(), Dec(c.b).get(), nullptr, x.get(), y.get()));
-    ASSERT_NE(g, nullptr) << c.a << ", " << c.b;
-    EXPECT_EQ(DecOf(g.get()) + " " + DecOf(x.get()) + " " + DecOf(y.get()),
-              std::string(c.g) + " " + c.x + " " + c.y)
-        << c.a << ", " << c.b;
+  // Numbers marked constant-time take libcrypto's other inversion.
+  for (const bool consttime : {false, true}) {
+    for (const Case& c : cases) {
+      // x starts with a stale value: every path must set it.
+      Bn x = Dec("777"), y = Dec("555"), a = Dec(c.a), b = Dec(c.b);
+      if (consttime) BN_set_flags(a.get(), BN_FLG_CONSTTIME);
+      Bn g(BigNumExtGcd(a.get(), b.get(), nullptr, x.get(), y.get()));
+      ASSERT_NE(g, nullptr) << c.a << ", " << c.b;
+      EXPECT_EQ(DecOf(g.get()) + " " + DecOf(x.get()) + " " + DecOf(y.get()),
+                std::string(c.g) + " " + c.x + " " + c.y)
+          << c.a << ", " << c.b << (consttime ? " consttime" : "");
+    }
   }
   Bn x(BigNumNew());
   EXPECT_EQ(BigNumExtGcd(Dec("3").get(), Dec("5").get(), nullptr, x.get(), nullptr), nullptr);
@@ -168,6 +172,7 @@ TEST(BigNum, ExtendedGcd) {
     }
     if (i % 3 == 1) BN_set_negative(a.get(), 1);
     if (i % 5 == 2) BN_set_negative(b.get(), 1);
+    if (i % 2 == 1) BN_set_flags(b.get(), BN_FLG_CONSTTIME);
     Bn gx(BigNumNew()), gy(BigNumNew()), g(BigNumNew());
     ASSERT_EQ(BigNumExtGcd(a.get(), b.get(), g.get(), gx.get(), gy.get()), g.get());
     // a x + b y = g

@@ -23,12 +23,13 @@ enum : u32 {
 // 32 bits and not be 0. OV_E_INVALID_PARAM for missing arguments or a bad
 // modBytes, OV_E_FAILED for an input not below n.
 u32 OvRsaPublic(u32 u4ModBytes, const u8* pbN, const u8* pbE, u32 u4ELen, const u8* pbIn, u8* pbOut);
-// input^d mod n for a key whose public exponent is 65537. The exponent is
-// assumed, not checked: with any other e the result is wrong and still
-// reported as success, because libcrypto's blinding uses the assumed e.
+// input^d mod n for a key whose public exponent is 65537. n and d do not
+// tell e, so the result is checked: when out^65537 mod n is not the input
+// (a key with another e), out is wiped and OV_E_FAILED returned.
 u32 OvRsaPrivate(u32 u4ModBytes, const u8* pbN, const u8* pbD, const u8* pbIn, u8* pbOut);
-// The same from the CRT values, with n = pq and d rebuilt for e = 65537;
-// the same caution about other exponents holds.
+// The same from the CRT values for any e: e is recovered as dP^-1 mod (p-1)
+// and must equal dQ^-1 mod (q-1), n = pq and d = e^-1 mod (p-1)(q-1).
+// OV_E_FAILED when dP or dQ has no inverse or the two disagree.
 u32 OvRsaPrivateCrt(u32 u4ModBytes, const u8* pbP, const u8* pbQ, const u8* pbDmp1,
                     const u8* pbDmq1, const u8* pbIqmp, const u8* pbIn, u8* pbOut);
 // A new two-prime key of 1024, 2048 or 4096 bits with e = 65537. n and d
@@ -53,7 +54,8 @@ RSA* TinyRsaNewKey(u32 u4ModBytes, const u8* pbD, const u8* pbN, u32 u4E);
 // All eight numbers of the record. NULL for modBytes 0 or above 512, an e
 // length of 5 or more, and an e of 0.
 RSA* TinyRsaKeyFromRecord(u32 u4ModBytes, const RsaKeyRecord* pRecord);
-// n = pq, e = 65537, d = e^-1 mod (p-1)(q-1) and the given CRT values.
+// n = pq, e = dP^-1 mod (p-1) (equal to dQ^-1 mod (q-1), else NULL),
+// d = e^-1 mod (p-1)(q-1) and the given CRT values.
 RSA* TinyRsaNewCrtKey(u32 u4ModBytes, const u8* pbP, const u8* pbQ, const u8* pbDmp1,
                       const u8* pbDmq1, const u8* pbIqmp);
 // Writes the key into a record the caller cleared: e with at least 4 bytes,
@@ -73,7 +75,10 @@ RSA* RsaKeyFromPrimes(const BIGNUM* p, const BIGNUM* q, const BIGNUM* e, u32 u4B
 
 // --- Raw routines: 0; OV_E_INVALID_PARAM when no key object can be built;
 // OV_E_FAILED when the operation did not give modBytes bytes (input not
-// below n). Encrypt and decrypt of a pair compute the same value. ---
+// below n). Encrypt and decrypt of a pair compute the same value. The
+// private routines of the n, d and CRT forms also give OV_E_FAILED, with
+// the output wiped, when out^e mod n is not the input (e not d's), and the
+// CRT ones when dP and dQ give no common e. ---
 
 u32 TinyRsaPublicEncrypt(u32 u4ModBytes, const u8* pbN, u32 u4E, const u8* pbIn, u8* pbOut);
 u32 TinyRsaPublicDecrypt(u32 u4ModBytes, const u8* pbN, u32 u4E, const u8* pbIn, u8* pbOut);
