@@ -402,11 +402,14 @@ u32 TinyRsaPrivateDecrypt(u32 u4ModBytes, const u8* pbD, const u8* pbN, u32 u4E,
 }
 
 u32 TinyRsaPrivateEncryptRecord(u32 u4ModBytes, const RsaKeyRecord* pRecord, const u8* pbIn, u8* pbOut) {
-  return RunRaw(TinyRsaKeyFromRecord(u4ModBytes, pRecord), RSA_private_encrypt, u4ModBytes, pbIn, pbOut);
+  // A stored e that is not d's would give a wrong value as success.
+  return RunRaw(TinyRsaKeyFromRecord(u4ModBytes, pRecord), RSA_private_encrypt, u4ModBytes, pbIn, pbOut,
+                true);
 }
 
 u32 TinyRsaPrivateDecryptRecord(u32 u4ModBytes, const RsaKeyRecord* pRecord, const u8* pbIn, u8* pbOut) {
-  return RunRaw(TinyRsaKeyFromRecord(u4ModBytes, pRecord), RSA_private_decrypt, u4ModBytes, pbIn, pbOut);
+  return RunRaw(TinyRsaKeyFromRecord(u4ModBytes, pRecord), RSA_private_decrypt, u4ModBytes, pbIn, pbOut,
+                true);
 }
 
 u32 TinyRsaPrivateEncryptCrt(u32 u4ModBytes, const u8* pbP, const u8* pbQ, const u8* pbDmp1,

@@ -3,6 +3,7 @@
 // (tests/crypto/data/make_rsa_exponents.sh).
 #include <openssl/rsa.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,42 @@ TEST(RsaExponent, PrivateOperationsMatchPowOrRefuse) {
       EXPECT_TRUE(AllZero(priv)) << HexOf(priv);
       EXPECT_EQ(rcDec, OV_E_FAILED);
       EXPECT_TRUE(AllZero(dec)) << HexOf(dec);
+    }
+  }
+}
+
+// A key record gives pow(m, d, n) under its own e and refuses, with its
+// output wiped, when the e stored beside d is not d's.
+TEST(RsaExponent, RecordOperationsMatchPowOrRefuse) {
+  for (const Key& k : Keys()) {
+    SCOPED_TRACE(k.Name());
+    const u32 mb = k.modBytes;
+    for (u32 storedE : {k.e, 65537u, 3u}) {
+      SCOPED_TRACE(storedE);
+      RsaKeyRecord rec{};
+      rec.u4ELen = 4;
+      for (int i = 0; i < 4; ++i) rec.abE[i] = static_cast<u8>(storedE >> (24 - 8 * i));
+      memcpy(rec.abN, k.n.data(), mb);
+      memcpy(rec.abD, k.d.data(), mb);
+      memcpy(rec.abP, k.p.data(), mb / 2);
+      memcpy(rec.abQ, k.q.data(), mb / 2);
+      memcpy(rec.abDmp1, k.dmp1.data(), mb / 2);
+      memcpy(rec.abDmq1, k.dmq1.data(), mb / 2);
+      memcpy(rec.abIqmp, k.iqmp.data(), mb / 2);
+      Bytes enc(mb, 0xAA), dec(mb, 0xAA);
+      const u32 rcEnc = TinyRsaPrivateEncryptRecord(mb, &rec, k.m.data(), enc.data());
+      const u32 rcDec = TinyRsaPrivateDecryptRecord(mb, &rec, k.m.data(), dec.data());
+      if (storedE == k.e) {
+        EXPECT_EQ(rcEnc, OV_OK);
+        EXPECT_EQ(HexOf(enc), HexOf(k.out));
+        EXPECT_EQ(rcDec, OV_OK);
+        EXPECT_EQ(HexOf(dec), HexOf(k.out));
+      } else {
+        EXPECT_EQ(rcEnc, OV_E_FAILED);
+        EXPECT_TRUE(AllZero(enc)) << HexOf(enc);
+        EXPECT_EQ(rcDec, OV_E_FAILED);
+        EXPECT_TRUE(AllZero(dec)) << HexOf(dec);
+      }
     }
   }
 }
