@@ -517,7 +517,11 @@ u32 OvEncPrivateKeyFromDer(const u8* der, u32 len, KeyContainer* key) {
   }
   if (tag == kTagSequence) {
     rc = RsaPrivateFromSequence(content, contentLen, key);
-    if (rc != OV_OK) OV_LOG_RESULT(rc);
+    if (rc != OV_OK) {
+      // What was read before the refusal may be key material.
+      OvMemZero(key, sizeof(*key));
+      OV_LOG_RESULT(rc);
+    }
     return rc;
   }
   return OV_E_FAILED;

@@ -3,7 +3,9 @@
 // (multi-prime keys, bounded header reads, secp224k1 points at the field's
 // width, which OpenSSL reads back, RSA keys that nothing can use); keyUsage
 // bits.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -392,8 +394,12 @@ TEST(OvEncPrivateKeyFromDer, RsaKeysNothingCanUseAreRefused) {
     std::vector<Bytes> fields = good;
     fields[c.field] = c.content;
     const Bytes der = RsaKeyOf(fields);
-    KeyContainer key{};
+    KeyContainer key;
+    memset(&key, 0x5A, sizeof(key));
     EXPECT_EQ(OvEncPrivateKeyFromDer(der.data(), Size(der), &key), c.rc) << c.what;
+    // Nothing of what was read before the refusal stays behind.
+    const u8* raw = reinterpret_cast<const u8*>(&key);
+    EXPECT_TRUE(std::all_of(raw, raw + sizeof(key), [](u8 b) { return b == 0; })) << c.what;
   }
 
   const struct {
