@@ -1,5 +1,6 @@
 #include "runtime/ipc/registry.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -19,6 +20,15 @@
 
 // Nothing in this file logs while this copy's spin lock is held: a log line
 // can reach a named mutex and from there FileRefRegistryGet again.
+//
+// Every attached copy keeps its own descriptor of the segment with a read
+// lock on it, taken as an open-file-description lock: the kernel drops it
+// when the process dies (in whatever pid namespace), and unlike a process's
+// record lock no other copy's open and close of the segment can drop it.
+// A segment is removed only by one who holds its write lock, which no
+// attached copy lets anyone take. The lock lives as long as the descriptor
+// or a mapping of it: a child forked without exec keeps it until it detaches
+// or ends.
 
 namespace {
 
@@ -32,7 +42,41 @@ constexpr u32 kSpinTries = 100;
 u32 s_u4Spin = 0;
 uintptr_t s_uRegistry = 0;  // 0 none yet, kShutDown, or the registry
 RegistrySegment* s_pMapping = nullptr;
+int s_segmentFd = -1;  // this copy's locked descriptor of the segment
 pthread_mutex_t s_attachMutex = PTHREAD_MUTEX_INITIALIZER;
+
+bool LockSegment(int fd, short type) {
+  struct flock lock = {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;  // the whole file
+  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// True when a lock other than this descriptor's own is on the segment (or
+// when that cannot be told).
+bool OthersHold(int fd) {
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  return fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type != F_UNLCK;
+}
+
+// True while pszName still names the file open on fd.
+bool StillNamed(int fd, const char* pszName) {
+  char path[kNameCch + 16];
+  struct stat a, b;
+  return OvStrPrintf(path, sizeof(path), "/dev/shm%s", pszName) && fstat(fd, &a) == 0 &&
+         lstat(path, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Takes the write lock at once and, holding it, removes the name when it
+// is still this file's. False when someone holds a lock on it: it is in
+// use and stays. The caller's close drops the lock.
+bool UnlinkUnlessHeld(int fd, const char* pszName) {
+  if (!LockSegment(fd, F_WRLCK)) return false;
+  if (StillNamed(fd, pszName)) shm_unlink(pszName);
+  return true;
+}
 
 bool TakeSpin(RegistrySegment* pSeg, bool bGiveUpWhenRemoved) {
   for (u32 tries = 0; tries < kSpinTries; ++tries) {
@@ -73,12 +117,24 @@ bool SegmentIsOurs(RegistrySegment* pSeg, const char* pszName) {
          pSeg->u8Registry != 0 && CountMappings(pszName) >= 2;
 }
 
-// Opens the segment, made by us or found; -1 on failure, -2 to try again.
+// Opens the segment, made by us or found, with this descriptor's read lock
+// on it; -1 on failure, -2 to try again.
 int OpenSegment(const char* pszName) {
   // Private to this process and its account: 0600, checked when found.
   int fd = shm_open(pszName, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd >= 0) {
     (void)fchmod(fd, 0600);
+    // Another process may take it for a leftover until it is locked.
+    if (!LockSegment(fd, F_RDLCK)) {
+      const bool bBusy = errno == EAGAIN || errno == EACCES;
+      if (!bBusy) shm_unlink(pszName);
+      close(fd);
+      return bBusy ? -2 : -1;
+    }
+    if (!StillNamed(fd, pszName)) {
+      close(fd);
+      return -2;
+    }
     if (ftruncate(fd, sizeof(RegistrySegment)) != 0) {
       shm_unlink(pszName);
       close(fd);
@@ -101,10 +157,43 @@ int OpenSegment(const char* pszName) {
   }
   if (st.st_uid != geteuid() || !S_ISREG(st.st_mode) ||
       st.st_size != static_cast<off_t>(sizeof(RegistrySegment))) {
-    close(fd);  // not ours: replace it, or give up when that is refused
-    return shm_unlink(pszName) == 0 ? -2 : -1;
+    // Not ours: replace it, or give up when that is refused or it is in use.
+    const bool bGone = UnlinkUnlessHeld(fd, pszName);
+    close(fd);
+    return bGone ? -2 : -1;
+  }
+  if (!LockSegment(fd, F_RDLCK) || !StillNamed(fd, pszName)) {
+    close(fd);  // being removed as a leftover, or already gone
+    OvSleep(kSleepMs);
+    return -2;
   }
   return fd;
+}
+
+// Removes the segments of the same program whose processes are gone: no
+// copy holds their lock any more. The process id in a name proves nothing,
+// since processes in other pid namespaces may share this /dev/shm.
+void RemoveDeadSegments(const char* pszOwn) {
+  const char* pszDot = strrchr(pszOwn, '.');
+  if (pszDot == nullptr) return;
+  const size_t cchPrefix = static_cast<size_t>(pszDot - pszOwn) + 1;  // "/ov.%08x."
+  DIR* dir = opendir("/dev/shm");
+  if (dir == nullptr) return;
+  while (const dirent* e = readdir(dir)) {
+    char name[kNameCch];
+    if (!OvStrPrintf(name, sizeof(name), "/%s", e->d_name)) continue;
+    const char* pszPid = name + cchPrefix;
+    if (strncmp(name, pszOwn, cchPrefix) != 0 || strcmp(name, pszOwn) == 0 || *pszPid == 0 ||
+        strspn(pszPid, "0123456789") != strlen(pszPid))
+      continue;
+    const int fd = shm_open(name, O_RDWR | O_CLOEXEC, 0);
+    if (fd < 0) continue;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid())
+      (void)UnlinkUnlessHeld(fd, name);
+    close(fd);
+  }
+  closedir(dir);
 }
 
 }  // namespace
@@ -132,27 +221,40 @@ u64 RegistrySegmentAttach(FileRefRegistry* pCandidate, RegistrySegment** ppMappi
     const int fd = OpenSegment(name);
     if (fd == -1) break;
     if (fd < 0) continue;
+    const bool bOthers = OthersHold(fd);  // other copies, here or in a live process
     void* pv = mmap(nullptr, sizeof(RegistrySegment), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    close(fd);
-    if (pv == MAP_FAILED) break;
+    if (pv == MAP_FAILED) {
+      close(fd);
+      break;
+    }
     auto* pSeg = static_cast<RegistrySegment*>(pv);
     if (!TakeSpin(pSeg, true)) {
       // Removed meanwhile, or held for ever by a dead process: start again
-      // with a fresh segment when it is not ours.
+      // with a fresh segment when no one uses it.
       const bool bRemoved = OvAtomicLoad(&pSeg->u4State) == OV_REGISTRY_REMOVED;
-      const bool bOurs = !bRemoved && SegmentIsOurs(pSeg, name);
       munmap(pSeg, sizeof(RegistrySegment));
-      if (bOurs) break;
-      if (!bRemoved) shm_unlink(name);
+      const bool bRetry = bRemoved || (!bOthers && UnlinkUnlessHeld(fd, name));
+      close(fd);
+      if (!bRetry) break;
       continue;
     }
     const u32 u4State = pSeg->u4State;
     if (u4State == OV_REGISTRY_REMOVED) {
       ReleaseSpin(pSeg);  // its last copy left while we mapped it
       munmap(pSeg, sizeof(RegistrySegment));
+      close(fd);
       continue;
     }
-    if (u4State == OV_REGISTRY_NEW || !SegmentIsOurs(pSeg, name)) {
+    const bool bMade = u4State == OV_REGISTRY_NEW || !SegmentIsOurs(pSeg, name);
+    if (bMade && u4State != OV_REGISTRY_NEW && bOthers) {
+      // A live process in another pid namespace with our id: its registry
+      // must stay whole, so this one has none.
+      ReleaseSpin(pSeg);
+      munmap(pSeg, sizeof(RegistrySegment));
+      close(fd);
+      break;
+    }
+    if (bMade) {
       pSeg->u4Magic = OV_REGISTRY_MAGIC;
       pSeg->u4State = OV_REGISTRY_LIVE;
       pSeg->u4AttachCount = 1;
@@ -166,9 +268,12 @@ u64 RegistrySegmentAttach(FileRefRegistry* pCandidate, RegistrySegment** ppMappi
     ReleaseSpin(pSeg);
     if (u8Result == 0) {
       munmap(pSeg, sizeof(RegistrySegment));
+      close(fd);
       break;
     }
     *ppMapping = pSeg;
+    s_segmentFd = fd;
+    if (bMade) RemoveDeadSegments(name);
   }
   pthread_mutex_unlock(&s_attachMutex);
   return u8Result;
@@ -193,6 +298,8 @@ u32 RegistrySegmentDetach(RegistrySegment* pMapping, u8* pbLast) {
     ReleaseSpin(pMapping);
   }
   munmap(pMapping, sizeof(RegistrySegment));
+  if (s_segmentFd >= 0) close(s_segmentFd);  // drops this copy's lock
+  s_segmentFd = -1;
   pthread_mutex_unlock(&s_attachMutex);
   if (pbLast != nullptr) *pbLast = bLast;
   return OV_OK;

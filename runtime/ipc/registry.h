@@ -1,6 +1,8 @@
 // The per-process registry segment: a 32-byte POSIX shared-memory object,
 // private to the process by its name, through which every copy of the
-// library in the process finds one FileRefRegistry.
+// library in the process finds one FileRefRegistry. Every attached copy
+// holds a lock on it, by which a later process of the same program tells a
+// dead process's segment, which it removes, from a live one.
 #ifndef OV_RUNTIME_IPC_REGISTRY_H
 #define OV_RUNTIME_IPC_REGISTRY_H
 

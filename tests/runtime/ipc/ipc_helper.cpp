@@ -70,6 +70,20 @@ std::string Run(const std::string& line) {
     lock.l_len = 1;
     return fcntl(fd, F_SETLK, &lock) == 0 ? Code(OV_OK) : "lock " + std::to_string(errno);
   }
+  if (cmd == "probe") {  // probe PATH: "held" when a write lock on the file cannot be had at once
+    std::string path;
+    in >> path;
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return "open " + std::to_string(errno);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const bool held = fcntl(fd, F_SETLK, &lock) != 0;
+    close(fd);
+    return held ? "held" : "free";
+  }
+  if (cmd == "start") return Code(OvCommonInit());
+  if (cmd == "stop") return Code(OvCommonUninit());
   if (cmd == "init") return Code(FileRefInit());
   if (cmd == "uninit") return Code(FileRefUninit());
   if (cmd == "mcreate") {

@@ -1,12 +1,14 @@
 // The per-process registry segment: shared by every copy of the library in
 // the process, private to it, and replaced when left by a dead process.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -276,6 +278,116 @@ TEST(RegistrySegment, UnsizedSegmentIsWaitedForWithinABound) {
     EXPECT_EQ(child.Exit(), 0);
     unlink(file.c_str());
   }
+}
+
+// What a process of our own account sees from outside: "held" while some
+// copy of the library has the segment attached.
+std::string Probe(IpcChild& probe, const std::string& file) { return probe.Call("probe " + file); }
+
+// A process id that no process here can have (above the kernel's limit), as
+// a process of another pid namespace sharing this /dev/shm may show.
+constexpr int kForeignPid = 4194304;
+
+TEST(RegistrySegment, KilledProcessLeavesItsSegmentForTheNextStartToRemove) {
+  OV_REQUIRE_ISOLATION();
+  IpcChild killed;
+  ASSERT_EQ(killed.Call("start"), Code(OV_OK));  // answered once it has started
+  const std::string leftover = ChildSegmentFile(killed.Pid());
+  ASSERT_TRUE(Exists(leftover));
+
+  // Two live children: one under its own name, one whose name carries a
+  // process id that is dead here.
+  IpcChild waiting, elsewhere;
+  ASSERT_EQ(waiting.Call("start"), Code(OV_OK));
+  ASSERT_EQ(elsewhere.Call("start"), Code(OV_OK));
+  const std::string live = ChildSegmentFile(waiting.Pid());
+  const std::string moved = ChildSegmentFile(kForeignPid);
+  ASSERT_EQ(rename(ChildSegmentFile(elsewhere.Pid()).c_str(), moved.c_str()), 0);
+  RegistrySegment before, after;
+  ASSERT_TRUE(ReadSegment(live, &before));
+
+  killed.Kill();
+  EXPECT_TRUE(Exists(leftover));  // nothing removes it at the kill
+  IpcChild probe;
+  EXPECT_EQ(Probe(probe, leftover), "free");
+  EXPECT_EQ(Probe(probe, live), "held");
+  EXPECT_EQ(Probe(probe, moved), "held");
+
+  IpcChild next;
+  ASSERT_EQ(next.Call("start"), Code(OV_OK));
+  EXPECT_FALSE(Exists(leftover));
+  EXPECT_TRUE(Exists(ChildSegmentFile(next.Pid())));
+  EXPECT_TRUE(Exists(moved));
+  ASSERT_TRUE(ReadSegment(live, &after));
+  EXPECT_EQ(memcmp(&before, &after, sizeof(before)), 0);
+  // Its registry still serves the waiting child.
+  EXPECT_EQ(waiting.Call("mcreate 0 r.alive"), Code(OV_OK) + " 1");
+  EXPECT_EQ(waiting.Call("mclose 0"), Code(OV_OK));
+
+  ASSERT_EQ(rename(moved.c_str(), ChildSegmentFile(elsewhere.Pid()).c_str()), 0);
+  for (IpcChild* c : {&next, &waiting, &elsewhere}) {
+    EXPECT_EQ(c->Call("stop"), Code(OV_OK));
+    EXPECT_FALSE(Exists(ChildSegmentFile(c->Pid())));
+    EXPECT_EQ(c->Exit(), 0);
+  }
+}
+
+// A live process of another pid namespace with our process id has the same
+// segment name: its registry is neither used nor replaced.
+TEST(RegistrySegment, LiveSegmentUnderTheSameNameIsLeftWhole) {
+  OV_REQUIRE_ISOLATION();
+  IpcChild child;
+  ASSERT_EQ(child.Call("pid"), std::to_string(child.Pid()));
+  const std::string file = ChildSegmentFile(child.Pid());
+  RegistrySegment twin = {};
+  twin.u4Magic = OV_REGISTRY_MAGIC;
+  twin.u4State = OV_REGISTRY_LIVE;
+  twin.u4AttachCount = 1;
+  twin.u8Registry = 0x123456789ull;
+  twin.u4CreatorPid = static_cast<u32>(child.Pid());
+  WriteSegment(file, twin, sizeof(twin));
+  const int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  struct flock lock = {};
+  lock.l_type = F_RDLCK;  // as the twin's attached copy holds it
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0);
+
+  EXPECT_EQ(child.Call("init"), Code(OV_E_NOT_INITIALISED));
+  RegistrySegment now;
+  ASSERT_TRUE(ReadSegment(file, &now));
+  EXPECT_EQ(memcmp(&now, &twin, sizeof(now)), 0);
+
+  close(fd);  // the twin is gone: its leftover is replaced
+  EXPECT_EQ(child.Call("init"), Code(OV_OK));
+  ASSERT_TRUE(ReadSegment(file, &now));
+  EXPECT_NE(now.u8Registry, twin.u8Registry);
+  EXPECT_EQ(now.u4AttachCount, 1u);
+  EXPECT_EQ(child.Call("uninit"), Code(OV_OK));
+  EXPECT_FALSE(Exists(file));
+  EXPECT_EQ(child.Exit(), 0);
+}
+
+// The lock follows the registry, not the copy that made it: another copy's
+// open and close of the segment drop nothing.
+TEST(RegistrySegment, HeldWhileAnyCopyIsAttached) {
+  OV_REQUIRE_ISOLATION();
+  ASSERT_EQ(FileRefInit(), OV_OK);
+  Copy copy;
+  ASSERT_NE(copy.handle, nullptr) << dlerror();
+  const std::string file = OwnSegmentFile();
+  IpcChild probe;
+  EXPECT_EQ(Probe(probe, file), "held");
+  ASSERT_EQ(copy.Init(), OV_OK);
+  EXPECT_EQ(Probe(probe, file), "held");
+  ASSERT_EQ(copy.Uninit(), OV_OK);
+  EXPECT_EQ(Probe(probe, file), "held");
+  ASSERT_EQ(copy.Init(), OV_OK);
+  ASSERT_EQ(FileRefUninit(), OV_OK);  // the copy that made it leaves first
+  EXPECT_EQ(Probe(probe, file), "held");
+  ASSERT_EQ(copy.Uninit(), OV_OK);
+  EXPECT_FALSE(Exists(file));
+  EXPECT_EQ(FileRefInit(), OV_OK);
 }
 
 }  // namespace
