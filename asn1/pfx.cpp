@@ -431,7 +431,9 @@ u32 ImportPfx(const u8* der, u32 len, const char* password, KeyContainer* key, u
               u32* certLen) {
   constexpr const char* kFunc = "OvP12ParsePfx";
   OvMemZero(key, sizeof *key);
+  // Without encryption the outer tree holds the key bag in the clear.
   Tree pfx;
+  pfx.wipe = true;
   u32 rc = OvBerDecode(der, len, &pfx.node);
   if (rc != OV_OK) return Callee(rc);
   const BerNode* version = pfx.node->tag == kSequence ? pfx.node->firstChild : nullptr;
@@ -517,7 +519,7 @@ u32 OvP12ParsePfxFile(const char* path, const char* password, KeyContainer* key,
   constexpr const char* kFunc = "OvP12ParsePfxFile";
   if (path == nullptr || password == nullptr || key == nullptr || certLen == nullptr)
     return Fail(kFunc, "path, password, key or certLen missing", OV_E_INVALID_PARAM);
-  Buffer file;
+  Buffer file(true);
   u32 rc = OvFileReadAll(path, &file.p, &file.len);
   if (rc != OV_OK) {
     OvMemZero(key, sizeof *key);
