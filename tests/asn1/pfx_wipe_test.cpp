@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "crypto/ecc_cases.h"  // curve cache for the whole program
 #include "crypto/vectors.h"
 #include "support/freed_blocks.h"
 #include "support/test_support.h"
@@ -76,8 +77,9 @@ Bytes Number(const u8* p, size_t n) {
 TEST(PfxWipe, AnImportFromAFileLeavesNoSecretInFreedMemory) {
   const auto files = LoadSecrets();
   // OpenSSL's legacy form (3DES key, RC2 certificates), its clear form, its
-  // PKCS#5 v1.5 DES form and its default (PBES2, AES); Python's 3DES form.
-  ASSERT_EQ(files.size(), 5u);
+  // PKCS#5 v1.5 DES form and its default (PBES2, AES), the last also for a
+  // P-256 key; Python's 3DES form.
+  ASSERT_EQ(files.size(), 6u);
   for (const auto& [file, f] : files) {
     SCOPED_TRACE(file);
     KeyContainer key;
@@ -96,6 +98,9 @@ TEST(PfxWipe, AnImportFromAFileLeavesNoSecretInFreedMemory) {
       // The recorded numbers are the ones the import delivered.
       if (s.what == "rsa d") {
         EXPECT_EQ(Number(key.rsa.abD, key.u4Length), s.value);
+      }
+      if (s.what == "ec d") {
+        EXPECT_EQ(Bytes(key.ecc.abD, key.ecc.abD + key.u4Length), s.value);
       }
     }
     OvMemZero(&key, sizeof key);

@@ -14,7 +14,7 @@ from cryptography.hazmat.primitives.serialization import pkcs12
 
 FILES = [("rsa_legacy.p12", b"secret"), ("rsa_plain.p12", b"secret"),
          ("py_3des.p12", b"secret"), ("rsa_pbes1.p12", b"secret"),
-         ("rsa_default.p12", b"secret")]
+         ("rsa_default.p12", b"secret"), ("p256.p12", b"secret")]
 
 DIGESTS = {"1.3.14.3.2.26": "sha1", "2.16.840.1.101.3.4.2.1": "sha256",
            "2.16.840.1.101.3.4.2.2": "sha384", "2.16.840.1.101.3.4.2.3": "sha512"}
@@ -163,9 +163,13 @@ def main():
                 add("pbe %d %s" % (n, what), out)
         priv, _, _ = pkcs12.load_key_and_certificates(der, password)
         nums = priv.private_numbers()
-        for what in ("d", "p", "q", "dmp1", "dmq1", "iqmp"):
-            v = getattr(nums, what)
-            add("rsa " + what, v.to_bytes((v.bit_length() + 7) // 8, "big"))
+        if hasattr(nums, "private_value"):
+            size = (priv.curve.key_size + 7) // 8
+            add("ec d", nums.private_value.to_bytes(size, "big"))
+        else:
+            for what in ("d", "p", "q", "dmp1", "dmq1", "iqmp"):
+                v = getattr(nums, what)
+                add("rsa " + what, v.to_bytes((v.bit_length() + 7) // 8, "big"))
         for what, value in found_secrets:
             lines += ["", "file = " + name, "password = " + password.decode(),
                       "what = " + what, "value = " + value.hex()]
