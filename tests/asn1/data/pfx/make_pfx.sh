@@ -78,8 +78,6 @@ for name, enc in forms.items():
 PY
 
 $PY make_layouts.py
-# The secrets the wipe test looks for in freed memory.
-$PY make_wipe_secrets.py
 
 # Plain PKCS#8 keys and DER certificates for hand-built structures.
 for name in rsa p256; do
@@ -121,3 +119,6 @@ for f in *.p12; do
   openssl pkcs12 -info -noout -in "$f" -passin $pw -legacy >/dev/null 2>&1 || { echo "bad $f"; exit 1; }
 done
 rm ca.key
+
+# The secrets the wipe test looks for in freed memory.
+$PY make_wipe_secrets.py
