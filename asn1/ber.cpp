@@ -86,6 +86,7 @@ u32 DecodeElement(const u8* p, u32 avail, u32 depth, BerNode** out, u32* used) {
         tail->next = child;
       }
       tail = child;
+      node->lastChild = child;
       content += childSize;
       remaining -= childSize;
     }
@@ -404,10 +405,12 @@ u32 OvBerAppendChild(BerNode* parent, BerNode* child) {
   if (parent->firstChild == nullptr) {
     parent->firstChild = child;
   } else {
-    BerNode* last = parent->firstChild;
+    // Walking from the first child made building n children O(n^2).
+    BerNode* last = parent->lastChild != nullptr ? parent->lastChild : parent->firstChild;
     while (last->next != nullptr) last = last->next;
     last->next = child;
   }
+  parent->lastChild = child;
   parent->contentLen += child->headerLen + child->contentLen;
   OvBerMinHeaderLen(parent);
   return OV_OK;

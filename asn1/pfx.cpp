@@ -194,10 +194,11 @@ u32 ReadU32(const u8* p) {
   return v;
 }
 
-// Pairs the stored key with a waiting certificate of the same localKeyId.
-u32 TryPair(P12Walk* walk) {
+// Pairs the stored key with a waiting certificate of the same localKeyId,
+// looking at the records from offset |from| on.
+u32 TryPair(P12Walk* walk, u32 from) {
   if ((walk->found & OV_P12_FOUND_KEY) == 0) return OV_OK;
-  for (u32 at = 0; at < walk->candidatesLen;) {
+  for (u32 at = from; at < walk->candidatesLen;) {
     const u32 idLen = ReadU32(walk->candidates + at);
     const u8* id = walk->candidates + at + 4;
     const u32 certLen = ReadU32(id + idLen);
@@ -220,19 +221,26 @@ u32 TryPair(P12Walk* walk) {
 u32 AddCandidate(P12Walk* walk, const BerNode* id, const BerNode* cert) {
   const u64 size = static_cast<u64>(walk->candidatesLen) + 8 + id->contentLen + cert->contentLen;
   if (size > 0xFFFFFFFFu) return Fail("OvP12ParseSafeBag", "too many certificates", OV_E_LENGTH);
-  u8* grown = nullptr;
-  u32 rc = OvBufAllocT(&grown, nullptr, static_cast<u32>(size));
-  if (rc != OV_OK) return Callee(rc);
-  u8* p = grown;
-  if (walk->candidatesLen != 0) memcpy(p, walk->candidates, walk->candidatesLen);
-  p += walk->candidatesLen;
+  if (size > walk->candidatesCap) {
+    // The list at least doubles, so n certificates cost O(n) copying.
+    u64 cap = 2 * static_cast<u64>(walk->candidatesCap);
+    if (cap < size) cap = size;
+    if (cap < 4096) cap = 4096;
+    if (cap > 0xFFFFFFFFu) cap = 0xFFFFFFFFu;
+    u8* grown = nullptr;
+    const u32 rc = OvBufAllocT(&grown, nullptr, static_cast<u32>(cap));
+    if (rc != OV_OK) return Callee(rc);
+    if (walk->candidatesLen != 0) memcpy(grown, walk->candidates, walk->candidatesLen);
+    OvBufFreeT(&walk->candidates);
+    walk->candidates = grown;
+    walk->candidatesCap = static_cast<u32>(cap);
+  }
+  u8* p = walk->candidates + walk->candidatesLen;
   memcpy(p, &id->contentLen, 4);
   if (id->contentLen != 0) memcpy(p + 4, id->content, id->contentLen);
   p += 4 + id->contentLen;
   memcpy(p, &cert->contentLen, 4);
   memcpy(p + 4, cert->content, cert->contentLen);
-  OvBufFreeT(&walk->candidates);
-  walk->candidates = grown;
   walk->candidatesLen = static_cast<u32>(size);
   return OV_OK;
 }
@@ -256,7 +264,7 @@ u32 StoreKey(const BerNode* privateKeyInfo, const BerNode* id, KeyContainer* key
   }
   walk->keyIdLen = id->contentLen;
   walk->found |= OV_P12_FOUND_KEY;
-  return TryPair(walk);
+  return TryPair(walk, 0);
 }
 
 // The MAC check with the given password form.
@@ -360,6 +368,9 @@ u32 OvP12ParseSafeBag(const BerNode* safeContents, const char* password, KeyCont
                       P12Walk* walk) {
   constexpr const char* kFunc = "OvP12ParseSafeBag";
   if (key == nullptr || walk == nullptr) return Fail(kFunc, "key or walk missing", OV_E_INVALID_PARAM);
+  // Nested SafeContents can hold any number of bags: bound the walk.
+  if (walk->bags >= OV_P12_MAX_BAGS) return Fail(kFunc, "too many SafeBags", OV_E_LENGTH);
+  ++walk->bags;
   const BerNode* bag = safeContents != nullptr && safeContents->tag == kSequence
                            ? safeContents->firstChild : nullptr;
   if (bag == nullptr || bag->tag != kSequence || bag->firstChild == nullptr)
@@ -406,9 +417,11 @@ u32 OvP12ParseSafeBag(const BerNode* safeContents, const char* password, KeyCont
       if (cert == nullptr || cert->tag != kOctets || cert->contentLen == 0 || cert->content == nullptr)
         return Fail(kFunc, "no certificate", OV_E_FAILED);
       if (id == nullptr) return OV_OK;
+      // Only the new certificate can pair with a key stored before it.
+      const u32 at = walk->candidatesLen;
       const u32 rc = AddCandidate(walk, id, cert);
       if (rc != OV_OK) return rc;
-      return TryPair(walk);
+      return TryPair(walk, at);
     }
     default:
       return OvP12ParseSafeContents(inner, password, key, walk);
@@ -433,7 +446,9 @@ u32 ImportPfx(const u8* der, u32 len, const char* password, KeyContainer* key, u
               u32* certLen) {
   constexpr const char* kFunc = "OvP12ParsePfx";
   OvMemZero(key, sizeof *key);
+  // Without encryption the outer tree holds the key bag in the clear.
   Tree pfx;
+  pfx.wipe = true;
   u32 rc = OvBerDecode(der, len, &pfx.node);
   if (rc != OV_OK) return Callee(rc);
   const BerNode* version = pfx.node->tag == kSequence ? pfx.node->firstChild : nullptr;
@@ -523,7 +538,7 @@ u32 OvP12ParsePfxFile(const char* path, const char* password, KeyContainer* key,
   constexpr const char* kFunc = "OvP12ParsePfxFile";
   if (path == nullptr || password == nullptr || key == nullptr || certLen == nullptr)
     return Fail(kFunc, "path, password, key or certLen missing", OV_E_INVALID_PARAM);
-  Buffer file;
+  Buffer file(true);
   u32 rc = OvFileReadAll(path, &file.p, &file.len);
   if (rc != OV_OK) {
     OvMemZero(key, sizeof *key);

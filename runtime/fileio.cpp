@@ -93,6 +93,7 @@ u32 OvFileStreamReadAll(FILE* pStream, u8** ppData, u32* pu4Len) {
     return rc;
   }
   if (fseeko(pStream, 0, SEEK_SET) != 0 || !ReadExactly(pStream, data, size)) {
+    OvMemZero(data, size);
     OvBufFreeT(&data);
     return OV_E_SHORT_READ;
   }
@@ -149,6 +150,9 @@ u32 OvFileReadAll(const char* pszPath, u8** ppData, u32* pu4Len) {
   if (ppData == nullptr || pu4Len == nullptr) return OV_E_INVALID_PARAM;
   FILE* f = nullptr;
   u32 rc = Step(OvFileOpen(&f, pszPath, "rb"));
+  // Whole files may be key files: read straight into the caller's buffer,
+  // so that no copy stays in a stdio buffer that fclose frees unwiped.
+  if (rc == OV_OK && setvbuf(f, nullptr, _IONBF, 0) != 0) rc = Step(OV_E_FAILED);
   if (rc == OV_OK) rc = Step(OvFileStreamReadAll(f, ppData, pu4Len));
   OvFileCloseStream(&f);
   return rc;

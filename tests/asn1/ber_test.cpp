@@ -303,6 +303,31 @@ TEST(OvBerBuild, AppendGrowsTheParentAndItsHeader) {
   OvBerFree(leaf);
 }
 
+TEST(OvBerBuild, AppendGoesBehindTheLastChildOfADecodedOrBuiltNode) {
+  TreeGuard decoded;
+  ASSERT_EQ(Decode(Hex("3006020101020102"), &decoded.node), OV_OK);
+  BerNode* three = nullptr;
+  ASSERT_EQ(OvBerNewNode(2, 0, 1, Hex("03").data(), &three), OV_OK);
+  ASSERT_EQ(OvBerAppendChild(decoded.node, three), OV_OK);
+  EXPECT_EQ(ToHex(Encode(decoded.node)), "3009020101020102020103");
+
+  // Many appends, each behind the one before, and a first one into an
+  // emptied decoded SEQUENCE.
+  TreeGuard built;
+  ASSERT_EQ(Decode(Hex("3000"), &built.node), OV_OK);
+  Bytes want;
+  for (u32 k = 0; k < 1000; ++k) {
+    const u8 v = static_cast<u8>(k % 100);
+    BerNode* n = nullptr;
+    ASSERT_EQ(OvBerNewNode(2, 0, 1, &v, &n), OV_OK);
+    ASSERT_EQ(OvBerAppendChild(built.node, n), OV_OK);
+    want.insert(want.end(), {0x02, 0x01, v});
+  }
+  const Bytes der = Encode(built.node);
+  EXPECT_EQ(Bytes(der.begin() + 4, der.end()), want);
+  EXPECT_EQ(ToHex(Bytes(der.begin(), der.begin() + 4)), "30820bb8");
+}
+
 // A header wider than the writer makes is capped at creation, so the
 // parent counts what is really written.
 TEST(OvBerBuild, WideMinimumHeaderEncodesToTheSizeQueried) {

@@ -448,6 +448,66 @@ TEST(OvP12ParsePfx, WalksContentInfosAndBagsAsLaidOut) {
   }
 }
 
+// Bags nested in a safeContentsBag are read as well, up to OV_P12_MAX_BAGS
+// in one import, the safeContentsBag itself and the top-level bags counted.
+TEST(OvP12ParsePfx, ReadsAtMostTheBoundOfBagsNestedOrNot) {
+  const Bytes rsa = Data("rsa.p8"), rsaCert = Data("rsa.der");
+  const Bytes secret = Seq({Seq({Oid(kBag + "5"), Tlv(0xA0, Seq({Oid("1.2.3"), Tlv(0xA0, Null())}))})});
+  // DataInfo{key}, DataInfo{safeContentsBag [0] {fillers x n, SafeContents{cert}}}.
+  auto pfx = [&](u32 fillers, bool certFirst) {
+    Bytes nested;
+    const Bytes cert = Seq({CertBag(rsaCert, 1)});
+    if (certFirst) nested = cert;
+    for (u32 i = 0; i < fillers; ++i) nested.insert(nested.end(), secret.begin(), secret.end());
+    if (!certFirst) nested.insert(nested.end(), cert.begin(), cert.end());
+    return Pfx({DataInfo({KeyBag(rsa, 1)}), DataInfo({Seq({Oid(kBag + "6"), Tlv(0xA0, nested)})})});
+  };
+  const u32 fillers = OV_P12_MAX_BAGS - 3;  // with the key, the safeContentsBag and the cert
+  struct Case {
+    const char* what;
+    u32 fillers;
+    bool certFirst;
+    u32 rc;
+  } cases[] = {
+      {"the certificate is the last bag allowed", fillers, false, OV_OK},
+      {"the certificate is one bag too far", fillers + 1, false, OV_E_LENGTH},
+      // The walk ends at the pair, whatever follows.
+      {"the certificate comes first", fillers + 100, true, OV_OK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Imported r = Import(pfx(c.fillers, c.certFirst), "x");
+    EXPECT_EQ(r.rc, c.rc);
+    if (c.rc == OV_OK) {
+      EXPECT_EQ(r.key.u4Type, OV_KEY_RSA);
+      EXPECT_EQ(r.cert, rsaCert);
+    } else {
+      EXPECT_TRUE(IsZero(r.key));
+    }
+  }
+}
+
+// Certificates waiting for their key pair with it by localKeyId whatever
+// their number, and the walk keeps the first one whose id matches.
+TEST(OvP12ParsePfx, ManyWaitingCertificatesPairWithALaterKey) {
+  const Bytes rsa = Data("rsa.p8"), rsaCert = Data("rsa.der"), ecCert = Data("p256.der");
+  Bytes nested;
+  for (u32 i = 0; i < 300; ++i) {
+    // ids other than the key's, then the key's certificate, then another
+    // with the key's id.
+    const Bytes bag = Seq({CertBag(ecCert, static_cast<int>(2 + i % 200))});
+    nested.insert(nested.end(), bag.begin(), bag.end());
+  }
+  for (const Bytes& cert : {rsaCert, ecCert}) {
+    const Bytes bag = Seq({CertBag(cert, 1)});
+    nested.insert(nested.end(), bag.begin(), bag.end());
+  }
+  const Imported r =
+      Import(Pfx({DataInfo({Seq({Oid(kBag + "6"), Tlv(0xA0, nested)})}), DataInfo({KeyBag(rsa, 1)})}), "x");
+  ASSERT_EQ(r.rc, OV_OK);
+  EXPECT_EQ(r.cert, rsaCert);
+}
+
 // ---- PrivateKeyInfo with explicit curve parameters ----
 
 struct Node {

@@ -34,6 +34,7 @@ struct BerNode {
   BerNode* next;      // next sibling
   BerNode* firstChild;
   BerNode* parent;
+  BerNode* lastChild;  // kept by the decoder and OvBerAppendChild, so appending is O(1)
 };
 
 // One element read from bytes.

@@ -14,6 +14,7 @@ enum : u32 {
   OV_P12_FOUND_CERT = 2,  // the certificate whose localKeyId is the key's
   OV_P12_FOUND_ALL = 3,
   OV_P12_MAX_CONTENT_INFOS = 8,  // ContentInfos of an AuthenticatedSafe that are read
+  OV_P12_MAX_BAGS = 10000,       // SafeBags one walk reads; one more is refused (0xE0600004)
 };
 
 // The running state of a walk over SafeBags. Start it zeroed and release
@@ -28,6 +29,8 @@ struct P12Walk {
   u32 keyIdLen;
   u8* candidates;     // (u32 idLen, id, u32 certLen, cert) records (allocated)
   u32 candidatesLen;
+  u32 candidatesCap;  // bytes allocated for the records
+  u32 bags;           // SafeBags read so far
 };
 void OvP12WalkFree(P12Walk* walk);
 
@@ -43,7 +46,8 @@ u32 OvP12PrivateKeyInfoToKey(const BerNode* privateKeyInfo, KeyContainer* key);
 // Handles the first SafeBag of a SafeContents node: keys and x509
 // certificates that carry a localKeyId, nested SafeContents; CRL and
 // secret bags are ignored, an unknown bag type is 0xE0600013. A key bag
-// clears the container before it is converted.
+// clears the container before it is converted. Every bag handled counts
+// towards OV_P12_MAX_BAGS, nested ones too.
 u32 OvP12ParseSafeBag(const BerNode* safeContents, const char* password, KeyContainer* key,
                       P12Walk* walk);
 // OvP12ParseSafeBag on node and each following sibling, until the first

@@ -36,6 +36,7 @@ K="-inkey rsa.key -in rsa.crt"
   exp rsa_default.p12 $K -passout pass:secret
   exp rsa_legacy.p12 -legacy $K -passout pass:secret
   exp rsa_3des.p12 -keypbe PBE-SHA1-3DES -certpbe PBE-SHA1-3DES -macalg sha1 $K -passout pass:secret
+  exp rsa_pbes1.p12 -legacy -keypbe PBE-SHA1-DES -certpbe PBE-MD5-DES $K -passout pass:secret
   exp rsa_plain.p12 -keypbe NONE -certpbe NONE $K -passout pass:secret
   exp rsa_empty.p12 $K -passout pass:
   exp rsa_nomac.p12 -nomac $K -passout pass:secret
@@ -102,6 +103,7 @@ mkdir -p $SEEDS
   exp $SEEDS/default.p12 $K -iter 3 -passout pass:secret
   exp $SEEDS/legacy.p12 -legacy $K -iter 3 -passout pass:secret
   exp $SEEDS/3des.p12 -keypbe PBE-SHA1-3DES -certpbe PBE-SHA1-3DES -macalg sha1 $K -iter 3 -passout pass:secret
+  exp $SEEDS/pbes1.p12 -legacy -keypbe PBE-SHA1-DES -certpbe PBE-MD5-DES $K -iter 3 -passout pass:secret
   exp $SEEDS/plain.p12 -keypbe NONE -certpbe NONE $K -iter 3 -passout pass:secret
   exp $SEEDS/empty.p12 $K -iter 3 -passout pass:
   exp $SEEDS/nomac.p12 $K -iter 3 -nomac -passout pass:secret  # -iter sets the MAC count too
@@ -129,3 +131,6 @@ for f in *.p12; do
   openssl pkcs12 -info -noout -in "$f" -passin $pw -legacy $mac >/dev/null 2>&1 || { echo "bad $f"; exit 1; }
 done
 rm ca.key
+
+# The secrets the wipe test looks for in freed memory.
+$PY make_wipe_secrets.py
