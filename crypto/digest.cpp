@@ -283,5 +283,7 @@ u32 HashDigest(u32 u4AlgId, const void* pvData, u32 u4Len, u8* pbDigest) {
     CoreUpdate(core, pvData, u4Len);
     CoreFinal(core, pbDigest);
   });
+  // The state words hold the digest, which may be a derived key.
+  OPENSSL_cleanse(&area, sizeof(area));
   return HashFindAlg(u4AlgId)->u4Digest;
 }
