@@ -247,12 +247,11 @@ EC_POINT* TinyEccPointFromBytes(const EccKey* pKey, const RawPoint* pbPoint, u32
   std::memcpy(oct.data() + 1 + field, pbPoint + n + (n - field), field);
   // Callers may hand in a secret point (a shared one to add to).
   EC_POINT* point = EC_POINT_new(pKey->group);
-  if (point != nullptr &&
-      EC_POINT_oct2point(pKey->group, point, oct.data(), oct.size(), pKey->ctx) != 1) {
+  if (point == nullptr) {
+    OV_LOG_RESULT(OV_E_NO_MEMORY);
+  } else if (EC_POINT_oct2point(pKey->group, point, oct.data(), oct.size(), pKey->ctx) != 1) {
     EC_POINT_clear_free(point);
     point = nullptr;
-  } else if (point == nullptr) {
-    OV_LOG_RESULT(OV_E_NO_MEMORY);
   }
   OvMemZero(oct.data(), oct.size());
   return point;

@@ -4,7 +4,6 @@
 // (an independent PKCS#12 derivation and Python's pkcs12 loader); every
 // block freed during the import, by the library, libcrypto or stdio, is
 // searched for them.
-#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -43,32 +42,6 @@ std::map<std::string, FileSecrets> LoadSecrets() {
   return out;
 }
 
-// Whether the secret, or a run of 32 of its bytes, lies in a freed block.
-bool LeakedAsIs(const ovtest::FreedBlocks& freed, const Bytes& secret) {
-  constexpr size_t kRun = 32;
-  if (secret.size() <= kRun) return freed.Contains(secret);
-  for (size_t at = 0;; at += kRun / 2) {
-    if (at + kRun > secret.size()) at = secret.size() - kRun;
-    if (freed.Contains(secret.data() + at, kRun)) return true;
-    if (at + kRun == secret.size()) return false;
-  }
-}
-
-// The bytes with each w-byte word reversed: a digest's state words hold
-// its value in the machine's order.
-Bytes Swapped(const Bytes& b, size_t w) {
-  Bytes out(b);
-  for (size_t i = 0; i + w <= out.size(); i += w) std::reverse(out.begin() + i, out.begin() + i + w);
-  return out;
-}
-
-bool Leaked(const ovtest::FreedBlocks& freed, const Bytes& secret) {
-  if (LeakedAsIs(freed, secret)) return true;
-  for (size_t w : {4, 8})
-    if (secret.size() % w == 0 && LeakedAsIs(freed, Swapped(secret, w))) return true;
-  return false;
-}
-
 Bytes Number(const u8* p, size_t n) {
   while (n > 0 && *p == 0) ++p, --n;
   return Bytes(p, p + n);
@@ -94,7 +67,7 @@ TEST(PfxWipe, AnImportFromAFileLeavesNoSecretInFreedMemory) {
     ASSERT_TRUE(freed.Complete());
     EXPECT_GT(freed.Blocks(), 0u);
     for (const Secret& s : f.secrets) {
-      EXPECT_FALSE(Leaked(freed, s.value)) << s.what;
+      EXPECT_FALSE(freed.ContainsSecret(s.value.data(), s.value.size())) << s.what;
       // The recorded numbers are the ones the import delivered.
       if (s.what == "rsa d") {
         EXPECT_EQ(Number(key.rsa.abD, key.u4Length), s.value);

@@ -104,24 +104,6 @@ KeyContainer Sm2Key(const char* dHex) {
   return kc;
 }
 
-// The forms a secret value takes in memory: its big-endian bytes, the limbs
-// of a BIGNUM (the bytes reversed) and the state words of a digest (each
-// 4-byte word reversed), searched for by halves so a piece of one is seen
-// too.
-std::vector<Secret> Forms(const u8* p, size_t n) {
-  const Secret v(p, p + n);
-  const Secret limbs(v.rbegin(), v.rend());
-  Secret words = v;
-  for (size_t i = 0; i + 4 <= words.size(); i += 4) std::reverse(words.begin() + i, words.begin() + i + 4);
-  std::vector<Secret> out;
-  for (const Secret* f : std::initializer_list<const Secret*>{&v, &limbs, &words}) {
-    const size_t h = f->size() / 2;
-    out.emplace_back(f->begin(), f->begin() + h);
-    out.emplace_back(f->begin() + h, f->end());
-  }
-  return out;
-}
-
 // A secret by name and place; the bytes stay where they are.
 struct Sought {
   const char* name;
@@ -132,11 +114,7 @@ struct Sought {
 void ExpectNoneFreed(const ovtest::FreedBlocks& freed, std::initializer_list<Sought> secrets) {
   EXPECT_TRUE(freed.Complete());
   EXPECT_GT(freed.Blocks(), 0u);
-  for (const Sought& s : secrets) {
-    int form = 0;
-    for (const Secret& f : Forms(s.p, s.n))
-      EXPECT_FALSE(freed.Contains(f.data(), f.size())) << s.name << " form " << form++;
-  }
+  for (const Sought& s : secrets) EXPECT_FALSE(freed.ContainsSecret(s.p, s.n)) << s.name;
 }
 
 TEST(Sm2Wipe, KeyExchangeLeavesNoSharedPointOrKey) {

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -102,6 +103,30 @@ bool FreedBlocks::Contains(const void* p, size_t n) const {
     return found;
   });
   return found;
+}
+
+bool FreedBlocks::ContainsSecret(const void* p, size_t n) const {
+  if (n == 0) return false;
+  const auto* b = static_cast<const unsigned char*>(p);
+  std::vector<SecretBytes> forms;
+  forms.emplace_back(b, b + n);
+  forms.emplace_back(std::make_reverse_iterator(b + n), std::make_reverse_iterator(b));
+  for (size_t w : {size_t{4}, size_t{8}}) {
+    if (n % w != 0) continue;
+    SecretBytes swapped(b, b + n);
+    for (size_t i = 0; i < n; i += w) std::reverse(swapped.begin() + i, swapped.begin() + i + w);
+    forms.push_back(std::move(swapped));
+  }
+  // Pieces overlap by half, so a run of the secret left anywhere is seen.
+  const size_t piece = n <= 16 ? n : std::clamp<size_t>(n / 2, 16, 32);
+  for (const SecretBytes& f : forms) {
+    for (size_t at = 0;; at += piece / 2) {
+      at = std::min(at, n - piece);
+      if (Contains(f.data() + at, piece)) return true;
+      if (at + piece == n) break;
+    }
+  }
+  return false;
 }
 
 size_t FreedBlocks::Blocks() const { return g_blocks.load(); }

@@ -47,6 +47,11 @@ class FreedBlocks {
   bool Contains(const std::vector<unsigned char>& bytes) const {
     return Contains(bytes.data(), bytes.size());
   }
+  // True when the secret, or a piece of it (16 to 32 bytes), lies in a freed
+  // block in one of the forms memory keeps a number in: big-endian, byte-
+  // reversed (a BIGNUM's limbs), or with each 4- or 8-byte word reversed (a
+  // digest's state words).
+  bool ContainsSecret(const void* p, size_t n) const;
   // Number of blocks recorded, and whether every one of them was kept whole
   // (false once the recorder's store ran full).
   size_t Blocks() const;

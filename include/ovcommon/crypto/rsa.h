@@ -75,10 +75,10 @@ RSA* RsaKeyFromPrimes(const BIGNUM* p, const BIGNUM* q, const BIGNUM* e, u32 u4B
 
 // --- Raw routines: 0; OV_E_INVALID_PARAM when no key object can be built;
 // OV_E_FAILED when the operation did not give modBytes bytes (input not
-// below n). Encrypt and decrypt of a pair compute the same value. The
-// private routines of the n, d and CRT forms also give OV_E_FAILED, with
-// the output wiped, when out^e mod n is not the input (e not d's), and the
-// CRT ones when dP and dQ give no common e. ---
+// below n). Encrypt and decrypt of a pair compute the same value. Every
+// private routine (n and d, record, CRT) also gives OV_E_FAILED, with the
+// output wiped, when out^e mod n is not the input (e not d's), and the CRT
+// ones when dP and dQ give no common e. ---
 
 u32 TinyRsaPublicEncrypt(u32 u4ModBytes, const u8* pbN, u32 u4E, const u8* pbIn, u8* pbOut);
 u32 TinyRsaPublicDecrypt(u32 u4ModBytes, const u8* pbN, u32 u4E, const u8* pbIn, u8* pbOut);

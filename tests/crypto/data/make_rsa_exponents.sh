@@ -9,8 +9,8 @@ set -e
 cd "$(dirname "$0")"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-for spec in "3 1024" "17 1024" "65537 1024" "3 2048" "17 4096"; do
-  set -- $spec
+for key in "3 1024" "17 1024" "65537 1024" "3 2048" "17 4096"; do
+  set -- $key
   openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:$2 -pkeyopt rsa_keygen_pubexp:$1 \
     -out "$tmp/e$1_$2.pem" 2>/dev/null
 done
