@@ -158,7 +158,7 @@ BIGNUM* ExponentFromCrt(const BIGNUM* p, const BIGNUM* q, const BIGNUM* dmp1, co
     e = BN_mod_inverse(nullptr, dp, p1, ctx);
     if (e != nullptr && (BN_cmp(e, q1) >= 0 || BN_mod_mul(t, e, dmq1, q1, ctx) != 1 ||
                          !BN_is_one(t))) {
-      BN_free(e);
+      BN_clear_free(e);  // a rejected candidate came from the secret dP
       e = nullptr;
     }
   }
